@@ -1,0 +1,56 @@
+#pragma once
+
+// The transfer settings that every download of the program shares, and an
+// owner for libcurl's easy handle.
+
+#include <atomic>
+#include <cstdio>
+
+#include "core/text_string.h"
+
+typedef void CURL;
+
+namespace net {
+
+// Process-wide limits; tests may shorten them before starting transfers.
+struct TransferLimits {
+    long connectTimeoutSeconds = 15;
+    long lowSpeedLimitBytesPerSecond = 1;  // below this for lowSpeedTimeSeconds: code 28
+    long lowSpeedTimeSeconds = 30;
+};
+TransferLimits& transferLimits();
+
+// What differs between transfers.
+struct TransferOptions {
+    bool failOnHttpError = true;        // HTTP status >= 400 fails with code 22
+    long long maxBytes = 0;             // 0: no cap; above it the transfer fails with code 63
+    const std::atomic<bool>* stop = nullptr;  // when it becomes true the transfer aborts (code 42)
+};
+
+constexpr long long kConfigFileCap = 8LL * 1024 * 1024;
+
+// Owns one libcurl easy handle; frees it on every path. Move-only.
+class EasyHandle {
+public:
+    EasyHandle();  // curl_easy_init; valid() is false when that failed
+    ~EasyHandle();
+    EasyHandle(EasyHandle&& other) noexcept;
+    EasyHandle& operator=(EasyHandle&& other) noexcept;
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+
+    bool valid() const { return curl_ != nullptr; }
+    CURL* get() const { return curl_; }
+
+private:
+    CURL* curl_;
+};
+
+// Runs one blocking transfer of `url` into the open file `sink` on `handle`,
+// with the shared settings (at most 5 redirections, http and https only,
+// time-outs, nothing printed by libcurl) and the given options. Returns
+// libcurl's result code: 0 on success.
+int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
+                    const TransferOptions& options);
+
+}  // namespace net

@@ -1,0 +1,63 @@
+#pragma once
+
+// The operating-system layer. Paths are built by the program with backslashes
+// as separators; on POSIX every backslash becomes "/" at the moment a path is
+// handed to the system, and a doubled separator is accepted. Failures are
+// reported as results, never by ending the process or throwing.
+
+#include <cstdio>
+#include <istream>
+#include <memory>
+
+#include "core/text_string.h"
+
+namespace platform {
+
+// The path as the operating system wants it (backslashes turned to "/" on POSIX).
+TextString nativePath(const TextString& path);
+
+bool changeDirectory(const TextString& path);
+// Creates one directory; false when it exists already or cannot be made.
+bool makeDirectory(const TextString& path);
+// The process's current directory in its native form, any length; empty on failure.
+TextString currentDirectory();
+
+// True when a regular file of that name is in the current directory.
+bool fileInCurrentDirectory(const char* name);
+bool isDirectory(const TextString& path);
+bool isRegularFile(const TextString& path);
+
+// Opens a file for writing. "wa" (or any mode without "b") is text mode with
+// Windows semantics: every line feed written is stored as carriage return +
+// line feed. "wb" writes bytes as received. Returns null on failure. Close
+// with std::fclose and check its result: a write error may surface only there.
+std::FILE* openFile(const TextString& path, const char* mode);
+
+// Creates a new, empty file with a unique name inside `folder` (which ends in a
+// separator or not) and opens it for writing in text or binary mode as above.
+// Stores its full path in `tempPath`. Returns null on failure.
+std::FILE* createTempFile(const TextString& folder, bool textMode, TextString& tempPath);
+
+// A text-mode input stream: a carriage return directly before a line feed is
+// dropped, any other byte is delivered as stored. Null when the file cannot be
+// opened.
+std::unique_ptr<std::istream> openTextInput(const TextString& path);
+
+// Renames `from` to `to`, replacing `to` when it exists.
+bool renameFile(const TextString& from, const TextString& to);
+bool removeFile(const TextString& path);
+
+// Starts the named program from the current directory as a detached process,
+// without arguments and without waiting for it. False when it could not be
+// started; callers may ignore that.
+bool startDetached(const char* program);
+
+// Bytes of a bitmap resource compiled into the executable, by resource name.
+struct ResourceBytes {
+    const unsigned char* data;
+    std::size_t size;
+};
+// False when no resource of that name exists.
+bool findBitmapResource(const char* name, ResourceBytes& out);
+
+}  // namespace platform

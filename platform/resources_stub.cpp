@@ -1,0 +1,5 @@
+#include "platform/platform.h"
+
+namespace platform {
+bool findBitmapResource(const char*, ResourceBytes&) { return false; }
+}  // namespace platform

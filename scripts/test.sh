@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test; exits non-zero on any failure.
+#   scripts/test.sh            all groups
+#   ZEPHYR_QUICK=1 scripts/test.sh   only the main build's ctest run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/install-deps.sh
+. scripts/virtual-display.sh
+
+jobs=$(nproc)
+build() {  # build <dir> <cmake args...>
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+echo "== main build: unit, window and end-to-end tests"
+build build
+(cd build && ctest -j "$jobs" --output-on-failure -LE bench --timeout 300)
+
+[ -n "${ZEPHYR_QUICK:-}" ] && exit 0
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: tests without a window"
+build build-asan -DZEPHYR_GUI=OFF -DZEPHYR_BENCH=OFF -DZEPHYR_SANITIZE=address
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+   ctest -j "$jobs" --output-on-failure -L unit --timeout 300)
+
+echo "== ThreadSanitizer: update engine tests"
+build build-tsan -DZEPHYR_GUI=OFF -DZEPHYR_BENCH=OFF -DZEPHYR_SANITIZE=thread
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+   ctest -j "$jobs" --output-on-failure -L engine --timeout 300)
+
+echo "== fuzzing the update file readers (bounded run)"
+build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZEPHYR_GUI=OFF \
+  -DZEPHYR_TESTS=ON -DZEPHYR_BENCH=OFF -DZEPHYR_FUZZ=ON
+(cd build-fuzz && ctest --output-on-failure -L fuzz --timeout 300)
+
+echo "== benchmarks (ratios within one run)"
+(cd build && ctest --output-on-failure -L bench --timeout 600)
+
+echo "All tests passed."

@@ -1,0 +1,3 @@
+#include "update/worker_control.h"
+
+void stopUpdateWorker() {}

@@ -1,0 +1,3 @@
+#include "wizard/update_wizard.h"
+
+void showUpdateWizard(wxWindow*) {}
