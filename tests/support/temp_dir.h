@@ -1,0 +1,39 @@
+#pragma once
+
+// A temporary folder created for one test and removed with everything in it
+// when the object goes away.
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder's absolute POSIX path, without a trailing separator.
+    const std::string& path() const { return path_; }
+    // path() + "/" + relative
+    std::string file(const std::string& relative) const;
+
+    // Writes bytes exactly (binary), creating parent folders.
+    void write(const std::string& relative, const std::string& bytes) const;
+    // Reads bytes exactly; empty when missing.
+    std::string read(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+    void makeDir(const std::string& relative) const;
+    // Names below the folder (recursive, relative, sorted), for "nothing else was written" checks.
+    std::vector<std::string> listAll() const;
+
+private:
+    std::string path_;
+};
+
+// Reads a whole file in binary; empty when missing.
+std::string readFileBytes(const std::string& path);
+
+}  // namespace testsupport
