@@ -1,0 +1,133 @@
+#include "app/patcher_frame.h"
+
+#include <cstdlib>
+#include <ostream>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/html/htmlwin.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/statbmp.h>
+#include <wx/textctrl.h>
+#include <wx/wizard.h>
+
+#include "core/folders.h"
+#include "core/log.h"
+#include "net/fetch.h"
+#include "net/server_address.h"
+#include "platform/bitmap_resource.h"
+#include "platform/platform.h"
+#include "update/worker_control.h"
+#include "wizard/update_wizard.h"
+
+wxHtmlWindow* gHtmlWindow = nullptr;
+
+wxBEGIN_EVENT_TABLE(PatcherFrame, wxFrame)
+    EVT_MENU(PatcherFrame::ID_QUIT, PatcherFrame::OnQuit)
+    EVT_MENU(PatcherFrame::ID_ABOUT, PatcherFrame::OnAbout)
+    EVT_MENU(PatcherFrame::ID_WIZARD, PatcherFrame::OnRunWizard)
+    EVT_WIZARD_CANCEL(wxID_ANY, PatcherFrame::OnWizardCancel)
+    EVT_BUTTON(PatcherFrame::ID_CLOSE, PatcherFrame::OnCloseButton)
+    EVT_BUTTON(PatcherFrame::ID_LAUNCH, PatcherFrame::OnLaunchClient)
+wxEND_EVENT_TABLE()
+
+PatcherFrame::PatcherFrame(const wxString& title)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(680, 420),
+              wxCAPTION | wxMINIMIZE_BOX | wxRESIZE_BORDER, "Zephyr AutoPatcher") {
+    // Minimum and maximum alike: the window can't be resized.
+    SetSizeHints(680, 420, 680, 420, 0, 0);
+    SetBackgroundColour(*wxBLACK);
+
+    wxMenu* fileMenu = new wxMenu;
+    fileMenu->Append(ID_WIZARD, "&Mod Wizard...\tCtrl-W",
+                     "Find your mod folders and the Zephyr version installed in each");
+    fileMenu->AppendSeparator();
+    fileMenu->Append(ID_QUIT, "E&xit\tAlt-X", "Quit this program");
+    wxMenu* helpMenu = new wxMenu;
+    helpMenu->Append(ID_ABOUT, "&About...\tF1", "Show about dialog");
+    wxMenuBar* menuBar = new wxMenuBar;
+    menuBar->Append(fileMenu, "&File");
+    menuBar->Append(helpMenu, "&Help");
+    SetMenuBar(menuBar);
+
+    wxInitAllImageHandlers();
+
+    m_logo = new wxStaticBitmap(this, wxID_ANY, loadBitmapResource("zephyrlogo"), wxPoint(10, 10));
+    m_cancelButton = new wxButton(this, ID_CLOSE, "Cancel", wxPoint(210, 325));
+    m_doneButton = new wxButton(this, ID_CLOSE, "Done! :D", wxPoint(580, 325));
+    m_doneButton->Disable();
+    m_gauge = new wxGauge(this, wxID_ANY, 100, wxPoint(294, 330), wxSize(270, 15), wxGA_HORIZONTAL);
+    m_gauge->SetValue(50);
+    // In the free column between the logo and the notebook.
+    m_launchButton = new wxButton(this, ID_LAUNCH, "Play", wxPoint(184, 10), wxSize(46, 30));
+    m_launchButton->SetToolTip("Start the DEVov client and close the patcher");
+
+    CreateStatusBar();
+    SetStatusText("Zephyr is ZERadodiz...", 0);
+    SetStatusText("Getting server config...", 0);
+
+    // Blocks the window's construction; the shared transfer time-outs bound it.
+    if (fetchConfigAndStatus(updateBaseUrl(), platform::currentDirectory()))
+        logStream() << "Config file downloaded!" << std::endl;
+    else
+        logStream() << "*** There was an error getting the config file - sorry :/" << std::endl;
+
+    m_notebook = new wxNotebook(this, wxID_ANY, wxPoint(234, 10), wxSize(400, 300), 0, "notebook");
+    m_notebook->SetBackgroundColour(*wxBLACK);
+    m_infoPanel = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER);
+    m_infoPanel->SetBackgroundColour(*wxBLACK);
+    // The chat panel is never added as a page, so it is never shown.
+    m_chatPanel = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER);
+    m_chatPanel->SetBackgroundColour(*wxBLACK);
+    gHtmlWindow = new wxHtmlWindow(m_infoPanel, wxID_ANY, wxPoint(5, 5), wxSize(382, 268),
+                                   wxHW_SCROLLBAR_AUTO, "htmlWindow");
+    new wxButton(m_chatPanel, ID_CLOSE, "Go", wxPoint(365, 238), wxSize(25, 25));
+    m_chatLog = new wxTextCtrl(m_chatPanel, wxID_ANY, "", wxPoint(5, 5), wxSize(382, 230),
+                               wxTE_MULTILINE | wxTE_READONLY);
+    m_chatEntry = new wxTextCtrl(m_chatPanel, wxID_ANY, "Chat here!", wxPoint(5, 238), wxSize(350, 25));
+    m_notebook->AddPage(m_infoPanel, "Download Info", true, -1);
+
+    Show(true);
+    SetStatusText("Updating...", 0);
+
+    // Last construction step: the update worker starts here.
+}
+
+PatcherFrame::~PatcherFrame() {}
+
+void PatcherFrame::OnQuit(wxCommandEvent&) {
+    stopUpdateWorker();
+    Close(true);
+}
+
+void PatcherFrame::OnAbout(wxCommandEvent&) {
+    wxMessageBox("Zephyr\n \t\t\t\tCopyright (C) the Zephyr team\n \t\t\t\thttps://zephyr.example.org/",
+                 "About DEVov Launcher", wxOK | wxICON_INFORMATION, this);
+}
+
+void PatcherFrame::OnRunWizard(wxCommandEvent&) { showUpdateWizard(this); }
+
+void PatcherFrame::OnWizardCancel(wxWizardEvent&) { wxLogStatus(this, "The wizard was cancelled."); }
+
+void PatcherFrame::OnCloseButton(wxCommandEvent&) {
+    stopUpdateWorker();
+    Close(true);
+}
+
+void PatcherFrame::OnLaunchClient(wxCommandEvent&) {
+    // gWorkDir ends in a backslash, so the path holds a doubled separator, which
+    // the platform layer accepts. When the folder can't be entered, no program
+    // is started from whatever folder happens to be current.
+    TextString clientFolder = workDir() + "\\mud\\";
+    if (platform::changeDirectory(clientFolder))
+        platform::startDetached("devov.exe");
+    stopUpdateWorker();
+    std::exit(0);
+}
