@@ -3,17 +3,18 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <streambuf>
 #include <string>
 
 #include "platform/text_mode.h"
@@ -54,31 +55,54 @@ bool isRegularFile(const TextString& path) { return statIs(path, S_IFREG); }
 
 static bool isTextMode(const char* mode) { return std::strchr(mode, 'b') == nullptr; }
 
+// Every file is opened close-on-exec, so a program started by startDetached()
+// does not inherit a download in progress.
 std::FILE* openFile(const TextString& path, const char* mode) {
-    std::FILE* raw = std::fopen(nativePath(path).c_str(), "wb");
+    if (mode == nullptr || mode[0] != 'w') return nullptr;
+    std::FILE* raw = std::fopen(nativePath(path).c_str(), "wbe");
     if (raw == nullptr) return nullptr;
     return isTextMode(mode) ? wrapTextModeWriter(raw) : raw;
 }
 
+// A name that is unlikely to be taken; O_EXCL settles any collision.
+static std::string tempName(unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    std::uint64_t x = static_cast<std::uint64_t>(::getpid()) << 32;
+    x ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    x ^= (static_cast<std::uint64_t>(counter++) << 20) ^ attempt;
+    x *= 0x9E3779B97F4A7C15ull;  // spread the bits
+    char name[40];
+    std::snprintf(name, sizeof name, ".zephyr-download-%012llx",
+                  static_cast<unsigned long long>(x >> 16));
+    return name;
+}
+
 std::FILE* createTempFile(const TextString& folder, bool textMode, TextString& tempPath) {
-    TextString pattern = nativePath(folder);
-    if (pattern.length() > 0 && pattern[pattern.length() - 1] != '/') pattern += '/';
-    pattern += ".zephyr-download-XXXXXX";
-    std::string name(pattern.c_str());
-    int fd = ::mkstemp(&name[0]);
-    if (fd < 0) return nullptr;
-    std::FILE* raw = ::fdopen(fd, "wb");
-    if (raw == nullptr) {
-        ::close(fd);
-        ::unlink(name.c_str());
-        return nullptr;
+    std::string dir = nativePath(folder).c_str();
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = dir + tempName(attempt);
+        // 0666 like fopen, so the umask decides: the file is later renamed over
+        // a game file and must not end up more private than a fresh download.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* raw = ::fdopen(fd, "wb");
+        if (raw == nullptr) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            return nullptr;
+        }
+        tempPath = name.c_str();
+        return textMode ? wrapTextModeWriter(raw) : raw;
     }
-    tempPath = name.c_str();
-    return textMode ? wrapTextModeWriter(raw) : raw;
+    return nullptr;
 }
 
 std::unique_ptr<std::istream> openTextInput(const TextString& path) {
-    std::FILE* f = std::fopen(nativePath(path).c_str(), "rb");
+    std::FILE* f = std::fopen(nativePath(path).c_str(), "rbe");
     if (f == nullptr) return nullptr;
     return makeTextModeReader(f);
 }
@@ -89,28 +113,46 @@ bool renameFile(const TextString& from, const TextString& to) {
 
 bool removeFile(const TextString& path) { return ::unlink(nativePath(path).c_str()) == 0; }
 
+// Forks twice so the program is not our child and leaves no zombie; the
+// intermediate child is reaped at once. A close-on-exec pipe tells whether
+// execve succeeded: it reaches end of file on success and carries errno on
+// failure. Between fork and exec only async-signal-safe calls are made.
 bool startDetached(const char* program) {
-    // Double fork through posix_spawn of a shell would look the program up in
-    // PATH; run it from the current directory instead, and reap it from a
-    // short-lived intermediate child so that no zombie is left behind.
-    std::string path = std::string("./") + program;
-    if (::access(path.c_str(), X_OK) != 0) return false;
-    pid_t child = ::fork();
-    if (child < 0) return false;
+    const std::string path = std::string("./") + nativePath(program).c_str();
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return false;
+    }
     if (child == 0) {
+        ::close(pipeFds[0]);
         ::setsid();
-        pid_t grandchild = ::fork();
+        const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
             ::execve(path.c_str(), argv, environ);
-            ::_exit(127);
         }
-        ::_exit(grandchild < 0 ? 1 : 0);
+        if (grandchild <= 0) {
+            const int error = errno;
+            const ssize_t ignored = ::write(pipeFds[1], &error, sizeof error);
+            (void)ignored;
+        }
+        ::_exit(grandchild == 0 ? 127 : 0);
     }
+    ::close(pipeFds[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int error = 0;
+    ssize_t n;
+    do {
+        n = ::read(pipeFds[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    ::close(pipeFds[0]);
+    return n == 0;
 }
 
 }  // namespace platform
