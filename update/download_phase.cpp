@@ -1,0 +1,127 @@
+#include "update/download_phase.h"
+
+#include <ostream>
+
+#include "net/transfer.h"
+#include "platform/platform.h"
+#include "update/plan.h"
+#include "update/safe_path.h"
+#include "update/temp_file.h"
+
+namespace {
+
+// libcurl's "write error": what a file that cannot be written is reported as.
+constexpr int kWriteError = 23;
+
+bool stopRequested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+bool isTextExtension(const TextString& ext) { return ext == "txt" || ext == "cfg" || ext == "gam"; }
+
+// Creates, below `folder`, each folder named before a backslash of the relative
+// path, outer first, entering each one; a folder that cannot be made (it
+// exists already, say) is ignored. Only the backslash separates folders here.
+void createFolders(const TextString& folder, const TextString& relativePath) {
+    platform::changeDirectory(folder);
+    TextString rest = relativePath;
+    TextString current = folder;
+    for (int pos = rest.find("\\"); pos >= 0; pos = rest.find("\\")) {
+        current += rest.substr(0, pos) + "\\";
+        platform::makeDirectory(current);
+        platform::changeDirectory(current);
+        rest = rest.substr(pos + 1, rest.length());
+    }
+}
+
+// The folder part of a full path, up to and including its last separator, so
+// that the temporary file lies in the folder the file system puts the target in.
+TextString folderOf(const TextString& path) {
+    for (int i = path.length() - 1; i >= 0; --i) {
+        if (path[i] == '\\' || path[i] == '/') return path.substr(0, i + 1);
+    }
+    return TextString();
+}
+
+// Fetches one entry into place and returns libcurl's code, or kWriteError when
+// the target cannot be written.
+int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString& ext,
+               UpdateView& view, const std::atomic<bool>* stop) {
+    TempFile temp;
+    if (!temp.create(folderOf(entry.localPath), isTextExtension(ext))) {
+        view.log() << "   Finished! ";
+        return kWriteError;
+    }
+    view.setStatus(TextString("Downloading update: ") + entry.displayPath);
+    net::TransferOptions options;
+    options.failOnHttpError = true;
+    options.maxBytes = downloadLimits().maxFileBytes;
+    options.stop = stop;
+    int code = net::performTransfer(handle, entry.url, temp.file(), options);
+    view.log() << "   Finished! ";
+    if (!temp.close() && code == 0) code = kWriteError;
+    if (code == 0 && !temp.commit(entry.localPath)) code = kWriteError;
+    return code;
+}
+
+}  // namespace
+
+DownloadLimits& downloadLimits() {
+    static DownloadLimits limits;
+    return limits;
+}
+
+bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersion,
+                      const TextString& folder, UpdateView& view,
+                      const std::atomic<bool>* stop) {
+    std::ostream& log = view.log();
+    log << "It has been determined that you need to update!" << std::endl;
+    log << "Would you like to update now [yes or no] > "
+        << "-----------------------------------" << std::endl;
+
+    bool allGood = true;
+    {
+        net::EasyHandle handle;
+        if (handle.valid()) view.setStatus("Downloading updates...");
+        for (int i = 0; i < files.size(); ++i) {
+            view.setGaugeValue(i);
+            const FileEntry& entry = files[i];
+            if (entry.localPath == kSkipMarker) continue;
+            if (!handle.valid() || stopRequested(stop)) {
+                allGood = false;
+                break;
+            }
+            if (!isSafeRelativePath(entry.displayPath)) {
+                log << "   Refused! unsafe path" << std::endl;
+                allGood = false;
+                continue;
+            }
+            const TextString ext = entry.localPath.substr(entry.localPath.length() - 3, 3);
+            createFolders(folder, entry.displayPath);
+            const int code = fetchEntry(handle, entry, ext, view, stop);
+            if (code == 0) {
+                log << "GOOD" << std::endl;
+            } else {
+                log << "ERROR=" << code << std::endl;
+                allGood = false;
+            }
+        }
+        if (!allGood) {
+            view.setStatus("Update failed!");
+        } else if (handle.valid()) {
+            view.setStatus("Update completed!");
+        }
+    }
+
+    if (allGood) writeInstalledVersion(folder, latestVersion);
+    log << "-----------------------------" << std::endl;
+    if (allGood) {
+        log << "Congratulations, your ZP has been updated!" << std::endl;
+    } else {
+        log << "*** Some files could not be updated - please try again :/" << std::endl;
+    }
+
+    view.setGaugeRange(1);
+    view.setGaugeValue(1);
+    view.enableDone();
+    view.redraw();
+    return allGood;
+}

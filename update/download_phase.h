@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+
+#include "core/checked_vector.h"
+#include "net/update_files.h"
+#include "update/update_view.h"
+
+// Limits of the update file downloads; tests may lower them.
+struct DownloadLimits {
+    // A file growing beyond this fails (libcurl code 63): no add-on file comes
+    // near it, and an endless answer must not fill the disk.
+    long long maxFileBytes = 1LL << 30;
+};
+DownloadLimits& downloadLimits();
+
+// Fetches every planned entry (those not marked kSkipMarker) into its place
+// below `folder`, then records `latestVersion` in current.cfg when every one of
+// them succeeded, and finishes the view. Each file is downloaded into a
+// temporary file in its target folder and renamed over the target only after
+// a good transfer. When `stop` becomes true the transfer in progress is
+// aborted and no further file is fetched. Returns true when every planned file
+// succeeded.
+bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersion,
+                      const TextString& folder, UpdateView& view,
+                      const std::atomic<bool>* stop = nullptr);

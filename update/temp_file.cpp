@@ -1,0 +1,55 @@
+#include "update/temp_file.h"
+
+#include <utility>
+
+#include "platform/platform.h"
+
+TempFile::~TempFile() { discard(); }
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), path_(other.path_),
+      pending_(std::exchange(other.pending_, false)) {}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        file_ = std::exchange(other.file_, nullptr);
+        path_ = other.path_;
+        pending_ = std::exchange(other.pending_, false);
+    }
+    return *this;
+}
+
+bool TempFile::create(const TextString& folder, bool textMode) {
+    discard();
+    file_ = platform::createTempFile(folder, textMode, path_);
+    pending_ = file_ != nullptr;
+    return pending_;
+}
+
+bool TempFile::close() {
+    if (file_ == nullptr) return pending_;
+    const bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!ok) discard();  // its content is not to be trusted
+    return ok;
+}
+
+bool TempFile::commit(const TextString& target) {
+    if (!pending_) return false;
+    if (file_ != nullptr && !close()) return false;
+    if (!platform::renameFile(path_, target)) return false;
+    pending_ = false;
+    return true;
+}
+
+void TempFile::discard() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (pending_) {
+        platform::removeFile(path_);
+        pending_ = false;
+    }
+}

@@ -1,0 +1,135 @@
+#include "update/update_run.h"
+
+#include <memory>
+#include <ostream>
+
+#include "core/checked_vector.h"
+#include "core/folders.h"
+#include "net/fetch.h"
+#include "net/update_files.h"
+#include "platform/platform.h"
+#include "update/download_phase.h"
+#include "update/plan.h"
+
+namespace {
+
+bool stopRequested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// A server configuration that ended, or held the wrong kind of token, before a
+// list was complete: nothing of it is acted upon.
+int reportDamagedConfig(UpdateView& view) {
+    view.log() << "*** The server config file is damaged - sorry :/" << std::endl;
+    view.setStatus("Server config damaged!");
+    return 1;
+}
+
+}  // namespace
+
+TextString outdatedNoticeText() {
+    return TextString("Your version is outdated!\n Try getting a new version!\n") +
+           " https://zephyr.example.org/download or\n" +
+           " https://mirror1.zephyr.example.org/ or\n" +
+           " https://mirror2.zephyr.example.org/ or\n" +
+           " https://www.zephyr-mod.example.net/";
+}
+
+int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
+              const std::atomic<bool>* stop) {
+    std::ostream& log = view.log();
+
+    // 1. Normalise: the base URL ends in "/", the folder in a backslash.
+    if (baseUrl.length() == 0 || baseUrl[baseUrl.length() - 1] != '/') baseUrl += '/';
+    if (folder.length() == 0 || folder[folder.length() - 1] != '\\') folder += '\\';
+
+    // 2, 3. Publish the working folder and enter it.
+    setWorkDir(folder);
+    platform::changeDirectory(folder);
+
+    // 4. Fetch the server files again.
+    if (!fetchConfigAndStatus(baseUrl, folder, log)) {
+        log << "*** There was an error getting the config file - sorry :/" << std::endl;
+        view.setStatus("Could not get the server config!");
+        return 1;
+    }
+    if (stopRequested(stop)) return 0;
+
+    // 5. Show the status page.
+    log << "Config file downloaded!" << std::endl;
+    view.showStatusPage(folder + "status.html");
+    log << "------------------------" << std::endl;
+
+    // 6. The installed version, and the server configuration as one stream.
+    const double installed = readInstalledVersion(folder);
+    std::unique_ptr<std::istream> config = platform::openTextInput(folder + "serverconfig.cfg");
+    if (!config) return reportDamagedConfig(view);
+
+    // 7. The header; an outdated client is told so and reads no further.
+    const bool outdated = readServerHeader(*config);
+    if (outdated) {
+        view.showOutdatedNotice(outdatedNoticeText());
+        if (stopRequested(stop)) return 0;
+    }
+
+    // 8. The version list.
+    CheckedVector<VersionEntry> versions(0);
+    if (!outdated && !readVersionList(*config, versions)) return reportDamagedConfig(view);
+
+    // 9. The versions newer than the installed one.
+    log << "Updates you need:" << std::endl;
+    bool updateNeeded = false;
+    for (int i = 0; i < versions.size(); ++i) {
+        if (versions[i].version > installed) {
+            log << "#: " << formatVersion(versions[i].version) << " / " << versions[i].description
+                << std::endl;
+            updateNeeded = true;
+        }
+    }
+
+    // 10. The file list, read only when something is newer.
+    CheckedVector<FileEntry> files(0);
+    if (updateNeeded) {
+        view.setStatus("Updates needed!");
+        skipSeparator(*config);
+        view.setStatus("While loop");
+        if (!readFileList(*config, installed, files)) return reportDamagedConfig(view);
+    } else {
+        view.setStatus("No Updates Needed!");
+    }
+
+    // 11.
+    view.setStatus("Done Config...");
+    config.reset();
+
+    // 12, 13. Full paths; later entries for a path already taken are skipped.
+    planDownloads(files, folder);
+
+    // 14.
+    log << "Files to update:" << std::endl;
+    for (int i = 0; i < files.size(); ++i) {
+        if (files[i].localPath != kSkipMarker)
+            log << files[i].localPath << " - " << files[i].url << std::endl;
+    }
+
+    // 15. Skipped entries count too.
+    view.setGaugeRange(files.size());
+
+    // 16. The latest version is the last one listed, not the greatest. An
+    // empty list has none to print.
+    double latest = installed;
+    if (versions.size() > 0) {
+        latest = versions[versions.size() - 1].version;
+        log << "Latest ZP version: " << formatVersion(latest)
+            << " - Your ZP version: " << formatVersion(installed) << std::endl;
+    }
+
+    // 17.
+    if (updateNeeded) {
+        runDownloadPhase(files, latest, folder, view, stop);
+        return 0;
+    }
+    view.enableDone();
+    view.redraw();
+    view.setGaugeRange(1);
+    view.setGaugeValue(1);
+    return 0;
+}

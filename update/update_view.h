@@ -1,0 +1,29 @@
+#pragma once
+
+// What the update run shows the user, apart from the log lines. The window
+// implements it (carrying each call to the GUI thread, in order); tests record
+// it. No toolkit type appears here.
+
+#include <ostream>
+
+#include "core/log.h"
+#include "core/text_string.h"
+
+class UpdateView {
+public:
+    virtual ~UpdateView() = default;
+
+    virtual void setStatus(const TextString& text) = 0;
+    virtual void setGaugeRange(int range) = 0;
+    virtual void setGaugeValue(int value) = 0;
+    virtual void enableDone() = 0;
+    virtual void redraw() = 0;
+    // Shows the downloaded status page, named by its full path.
+    virtual void showStatusPage(const TextString& fullPath) = 0;
+    // Tells the user that this client is outdated; returns once the notice has
+    // been dismissed (or can no longer be shown).
+    virtual void showOutdatedNotice(const TextString& message) = 0;
+
+    // Where the log lines go.
+    virtual std::ostream& log() { return logStream(); }
+};
