@@ -27,15 +27,16 @@ double readInstalledVersion(const TextString& folder);
 // outdated (status line begins with an upper-case "X"; an empty line is not).
 bool readServerHeader(std::istream& in);
 
-// Reads version lines up to the -5 marker into `out` (which must be empty).
-// Returns false when the input ended or failed before the marker.
+// Reads version lines up to the -5 marker and appends them to `out`, in file
+// order. Returns false when the input ended or failed before the marker; the
+// lines read until then are still appended.
 bool readVersionList(std::istream& in, CheckedVector<VersionEntry>& out);
 
 // Reads and drops one word.
 void skipSeparator(std::istream& in);
 
-// Reads file entries up to the -5 marker entry, keeping in `out` (which must be
-// empty) only those newer than `installed`. Returns false when the input ended
+// Reads file entries up to the -5 marker entry and appends to `out`, in file
+// order, only those newer than `installed`. Returns false when the input ended
 // or failed before the marker.
 bool readFileList(std::istream& in, double installed, CheckedVector<FileEntry>& out);
 

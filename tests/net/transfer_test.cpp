@@ -1,0 +1,124 @@
+// The shared transfer settings: size cap, stop request, redirection limit,
+// HTTP error handling, against a real loopback HTTP server.
+
+#include "net/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::HttpTestServer;
+using testsupport::TempDir;
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = net::transferLimits();
+        net::transferLimits().connectTimeoutSeconds = 3;
+        net::transferLimits().lowSpeedTimeSeconds = 1;
+    }
+    void TearDown() override { net::transferLimits() = saved_; }
+
+    // Runs one transfer of `path` into the file "out" (binary) and returns its code.
+    int fetch(const std::string& path, const net::TransferOptions& options) {
+        std::FILE* sink = platform::openFile(TextString(dir_.file("out").c_str()), "wb");
+        EXPECT_NE(sink, nullptr);
+        const int code = net::performTransfer(handle_, TextString(server_.url(path).c_str()), sink, options);
+        EXPECT_EQ(std::fclose(sink), 0);
+        return code;
+    }
+    std::string stored() const { return dir_.read("out"); }
+
+    HttpTestServer server_;
+    TempDir dir_;
+    net::EasyHandle handle_;
+
+private:
+    net::TransferLimits saved_;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(TransferTest, SizeCapWithAndWithoutDeclaredLength) {
+    const std::string body(100, 'b');
+    server_.setFile("/fixed", body);
+    server_.setEndless("/endless");
+    net::TransferOptions options;
+
+    options.maxBytes = 100;
+    EXPECT_EQ(fetch("/fixed", options), 0);
+    EXPECT_EQ(stored(), body);
+
+    options.maxBytes = 99;  // refused from the declared length: nothing stored
+    EXPECT_EQ(fetch("/fixed", options), 63);
+    EXPECT_EQ(stored(), "");
+
+    options.maxBytes = 10000;  // chunked, no declared length
+    EXPECT_EQ(fetch("/endless", options), 63);
+    EXPECT_LE(stored().size(), 10000u);
+}
+
+TEST_F(TransferTest, HttpErrorFailsOnlyWhenAsked) {
+    server_.setFile("/missing", "error page", 404);
+    net::TransferOptions options;
+    options.failOnHttpError = true;
+    EXPECT_EQ(fetch("/missing", options), 22);
+    EXPECT_EQ(stored(), "");
+    options.failOnHttpError = false;
+    EXPECT_EQ(fetch("/missing", options), 0);
+    EXPECT_EQ(stored(), "error page");
+}
+
+// /r1 -> /r2 -> ... -> /r6 -> /file: five redirections are followed, six are not.
+TEST_F(TransferTest, AtMostFiveRedirections) {
+    server_.setFile("/file", "arrived");
+    for (int i = 1; i <= 6; ++i)
+        server_.setRedirect("/r" + std::to_string(i), i == 6 ? "/file" : "/r" + std::to_string(i + 1));
+    EXPECT_EQ(fetch("/r2", net::TransferOptions()), 0);
+    EXPECT_EQ(stored(), "arrived");
+    EXPECT_EQ(fetch("/r1", net::TransferOptions()), 47);
+}
+
+TEST_F(TransferTest, StallBeforeHeadersTimesOut) {
+    server_.setStallBeforeHeaders("/stall");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch("/stall", net::TransferOptions()), 28);
+    EXPECT_LT(secondsSince(start), 20);
+}
+
+TEST_F(TransferTest, StopRequestAbortsPromptly) {
+    server_.setStallAfterHeaders("/stall");
+    std::atomic<bool> stop{false};
+    net::TransferOptions options;
+    options.stop = &stop;
+    // Long enough limits that only the stop request can end the transfer.
+    net::transferLimits().lowSpeedTimeSeconds = 60;
+
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch("/stall", options), 42);
+    EXPECT_LT(secondsSince(start), 3.0);
+    stopper.join();
+
+    // Already requested: no transfer at all.
+    server_.clearRequests();
+    EXPECT_EQ(fetch("/stall", options), 42);
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+}  // namespace
