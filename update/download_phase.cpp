@@ -32,21 +32,12 @@ void createFolders(const TextString& folder, const TextString& relativePath) {
     }
 }
 
-// The folder part of a full path, up to and including its last separator, so
-// that the temporary file lies in the folder the file system puts the target in.
-TextString folderOf(const TextString& path) {
-    for (int i = path.length() - 1; i >= 0; --i) {
-        if (path[i] == '\\' || path[i] == '/') return path.substr(0, i + 1);
-    }
-    return TextString();
-}
-
 // Fetches one entry into place and returns libcurl's code, or kWriteError when
 // the target cannot be written.
 int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString& ext,
                UpdateView& view, const std::atomic<bool>* stop) {
     TempFile temp;
-    if (!temp.create(folderOf(entry.localPath), isTextExtension(ext))) {
+    if (!temp.create(entry.localPath, isTextExtension(ext))) {
         view.log() << "   Finished! ";
         return kWriteError;
     }

@@ -20,9 +20,12 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
     return *this;
 }
 
-bool TempFile::create(const TextString& folder, bool textMode) {
+TextString TempFile::pathFor(const TextString& target) { return target + ".zephyr-part"; }
+
+bool TempFile::create(const TextString& target, bool textMode) {
     discard();
-    file_ = platform::createTempFile(folder, textMode, path_);
+    path_ = pathFor(target);
+    file_ = platform::openFile(path_, textMode ? "wa" : "wb");
     pending_ = file_ != nullptr;
     return pending_;
 }

@@ -4,10 +4,11 @@
 
 #include "core/text_string.h"
 
-// A download in progress: a uniquely named file in the target's own folder that
-// replaces the target only when committed. Whatever is not committed is
-// removed when the owner goes away, so a failed transfer never leaves a
-// damaged target or a stray file behind. Move-only.
+// A download in progress: a file beside its target, named after it, that
+// replaces the target only when committed. Whatever is not committed is removed
+// when the owner goes away, so a failed transfer never leaves a damaged target
+// or a stray file behind. The name is fixed, so the leftover of a killed
+// process is overwritten by the next download of the same file. Move-only.
 class TempFile {
 public:
     TempFile() = default;
@@ -17,9 +18,12 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // Creates the file in `folder`, open for writing in text or binary mode
-    // (as platform::openFile). False when it cannot be created.
-    bool create(const TextString& folder, bool textMode);
+    // The name of the file that stands in for `target` while it downloads.
+    static TextString pathFor(const TextString& target);
+
+    // Creates (or empties) the file for `target`, open for writing in text or
+    // binary mode as platform::openFile. False when it cannot be created.
+    bool create(const TextString& target, bool textMode);
     std::FILE* file() const { return file_; }
     const TextString& path() const { return path_; }
 
