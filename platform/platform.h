@@ -52,7 +52,9 @@ bool removeFile(const TextString& path);
 // started; callers may ignore that.
 bool startDetached(const char* program);
 
-// Bytes of a bitmap resource compiled into the executable, by resource name.
+// A bitmap resource compiled into the executable, by resource name
+// ("zephyrlogo", "wiztest", "wiztest2"): the bytes of the whole BMP file. They
+// stay valid until the process ends.
 struct ResourceBytes {
     const unsigned char* data;
     std::size_t size;

@@ -1,5 +1,0 @@
-#include "platform/platform.h"
-
-namespace platform {
-bool findBitmapResource(const char*, ResourceBytes&) { return false; }
-}  // namespace platform
