@@ -1,0 +1,127 @@
+// Windows implementation of the operating-system layer. The runtime accepts
+// backslashes and doubled separators as they are, and its text mode does the
+// line-end translation, so paths and modes are handed over unchanged.
+
+#include "platform/platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+
+#include <direct.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+TextString nativePath(const TextString& path) { return path; }
+
+bool changeDirectory(const TextString& path) { return _chdir(path.c_str()) == 0; }
+
+bool makeDirectory(const TextString& path) { return _mkdir(path.c_str()) == 0; }
+
+TextString currentDirectory() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        if (_getcwd(buffer.data(), static_cast<int>(buffer.size())) != nullptr) return TextString(buffer.data());
+        if (errno != ERANGE) return TextString();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+static DWORD attributesOf(const char* path) { return GetFileAttributesA(path); }
+
+static bool isFile(DWORD a) {
+    return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+// What _searchenv finds first: a file of that name in the current directory.
+bool fileInCurrentDirectory(const char* name) { return isFile(attributesOf((std::string(".\\") + name).c_str())); }
+
+bool isDirectory(const TextString& path) {
+    const DWORD a = attributesOf(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool isRegularFile(const TextString& path) { return isFile(attributesOf(path.c_str())); }
+
+// "N": the handle is not inherited by programs started later.
+std::FILE* openFile(const TextString& path, const char* mode) {
+    if (mode == nullptr || mode[0] != 'w') return nullptr;
+    return std::fopen(path.c_str(), std::strchr(mode, 'b') != nullptr ? "wbN" : "wtN");
+}
+
+std::FILE* createTempFile(const TextString& folder, bool textMode, TextString& tempPath) {
+    char name[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "zep", 0, name) == 0) return nullptr;  // creates it, empty
+    std::FILE* f = std::fopen(name, textMode ? "wtN" : "wbN");
+    if (f == nullptr) {
+        DeleteFileA(name);
+        return nullptr;
+    }
+    tempPath = name;
+    return f;
+}
+
+std::unique_ptr<std::istream> openTextInput(const TextString& path) {
+    std::unique_ptr<std::ifstream> in(new std::ifstream(path.c_str()));  // text mode: CR LF arrives as LF
+    if (!in->is_open()) return nullptr;
+    return in;
+}
+
+bool renameFile(const TextString& from, const TextString& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool removeFile(const TextString& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool startDetached(const char* program) {
+    const HINSTANCE result = ShellExecuteA(nullptr, "open", program, "", "", SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+// A BITMAP resource is a BMP file without its 14-byte file header. The header
+// is put back, once per name, so callers get the same bytes as on POSIX.
+bool findBitmapResource(const char* name, ResourceBytes& out) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<unsigned char>> files;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (name == nullptr) return false;
+
+    auto it = files.find(name);
+    if (it == files.end()) {
+        HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(2));  // RT_BITMAP
+        if (found == nullptr) return false;
+        const DWORD size = SizeofResource(nullptr, found);
+        HGLOBAL loaded = LoadResource(nullptr, found);
+        const auto* dib = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
+        if (dib == nullptr || size < sizeof(BITMAPINFOHEADER)) return false;
+
+        BITMAPINFOHEADER info;
+        std::memcpy(&info, dib, sizeof info);
+        DWORD colours = info.biClrUsed;
+        if (colours == 0 && info.biBitCount <= 8) colours = 1u << info.biBitCount;
+        const DWORD masks = (info.biCompression == BI_BITFIELDS && info.biSize == sizeof info) ? 12 : 0;
+
+        BITMAPFILEHEADER header = {};
+        header.bfType = 0x4D42;  // "BM"
+        header.bfSize = static_cast<DWORD>(sizeof header + size);
+        header.bfOffBits = static_cast<DWORD>(sizeof header + info.biSize + masks + 4 * colours);
+
+        std::vector<unsigned char> file(sizeof header + size);
+        std::memcpy(file.data(), &header, sizeof header);
+        std::memcpy(file.data() + sizeof header, dib, size);
+        it = files.emplace(name, std::move(file)).first;
+    }
+    out.data = it->second.data();
+    out.size = it->second.size();
+    return true;
+}
+
+}  // namespace platform
