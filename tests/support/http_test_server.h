@@ -3,6 +3,8 @@
 // A loopback HTTP server for tests, started in-process on an ephemeral port of
 // 127.0.0.1 (cpp-httplib). It serves files from a folder or from a table of
 // routes, can misbehave on request, and records the requests it saw.
+// Lookup: an exact route first, then the longest folder prefix, else 404.
+// Every connection carries one request (the server closes it afterwards).
 
 #include <chrono>
 #include <memory>
@@ -30,6 +32,7 @@ public:
     // A redirect to `location` (absolute URL or path). A loop: two paths redirecting to each other.
     void setRedirect(const std::string& path, const std::string& location, int status = 302);
     // Accepts the connection and sends nothing until the server is stopped or releaseStalls().
+    // Each stalled request holds one of the server's 32 workers until then.
     void setStallBeforeHeaders(const std::string& path);
     // Sends status and headers (Content-Length of `declaredLength`), then stalls.
     void setStallAfterHeaders(const std::string& path, std::size_t declaredLength = 1000);

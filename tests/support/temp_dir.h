@@ -26,7 +26,8 @@ public:
     std::string read(const std::string& relative) const;
     bool exists(const std::string& relative) const;
     void makeDir(const std::string& relative) const;
-    // Names below the folder (recursive, relative, sorted), for "nothing else was written" checks.
+    // Files and folders below the folder (recursive, relative with "/", sorted), for
+    // "nothing else was written" checks: {"a", "a/b.txt"}.
     std::vector<std::string> listAll() const;
 
 private:
