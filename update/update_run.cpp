@@ -46,7 +46,7 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
     platform::changeDirectory(folder);
 
     // 4. Fetch the server files again.
-    if (!fetchConfigAndStatus(baseUrl, folder, log)) {
+    if (!fetchConfigAndStatus(baseUrl, folder, log, stop)) {
         log << "*** There was an error getting the config file - sorry :/" << std::endl;
         view.setStatus("Could not get the server config!");
         return 1;

@@ -1,0 +1,222 @@
+// A hostile or broken server can make an update fail, never damage the
+// player's files: the target stays byte for byte, no part file is left, nothing
+// lands outside the working folder and current.cfg changes only after a fully
+// successful update.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "net/transfer.h"
+#include "update/download_phase.h"
+
+namespace enginetest {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const char* const kOld = "OLD\r\nCONTENT\x00\x01";
+const char* const kFailedTail =
+    "-----------------------------\n"
+    "*** Some files could not be updated - please try again :/\n";
+
+class DownloadFaultTest : public EngineTest {
+protected:
+    DownloadFaultTest() {
+        writeWork("current.cfg", "1.0");
+        writeWork("maps/a.bsp", old());
+    }
+    static std::string old() { return std::string(kOld, 14); }
+
+    // A configuration with one version newer than 1.0 and the given entries.
+    void serveEntries(const std::vector<std::pair<std::string, std::string>>& urlAndPath) {
+        std::string config = "OK\n\n1.0 old\n1.1 new\n-5\nFILES\n";
+        for (const auto& e : urlAndPath) config += "1.1 " + e.first + " " + e.second + "\n";
+        serveConfig(config + "-5 end end\n");
+    }
+    void expectFailedRun() {
+        EXPECT_EQ("1.0", workFile("current.cfg"));
+        EXPECT_EQ("Update failed!", view_.lastStatus());
+        const std::string log = view_.logText();
+        ASSERT_GE(log.size(), std::string(kFailedTail).size());
+        EXPECT_EQ(kFailedTail, log.substr(log.size() - std::string(kFailedTail).size()));
+        // The window still finishes, so the next start retries.
+        EXPECT_EQ((Names{"range:1", "value:1", "done", "redraw"}),
+                  Names(view_.events.end() - 4, view_.events.end()));
+    }
+    const Names untouched{"work",          "work/current.cfg",      "work/maps",
+                          "work/maps/a.bsp", "work/serverconfig.cfg", "work/status.html"};
+};
+
+TEST_F(DownloadFaultTest, FailedTransferLeavesTargetAndCurrentCfgAsTheyWere) {
+    struct Case {
+        const char* name;
+        std::function<std::string(testsupport::HttpTestServer&)> route;  // returns the file's URL
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"404", [](auto& s) { s.setFile("/f/x", "no such file", 404); return s.url("/f/x"); }, 22},
+        {"500", [](auto& s) { s.setFile("/f/x", "server error", 500); return s.url("/f/x"); }, 22},
+        {"body cut in the middle",
+         [](auto& s) { s.setCutBody("/f/x", "NEW PART", 100000); return s.url("/f/x"); }, 18},
+        {"redirect loop",
+         [](auto& s) {
+             s.setRedirect("/f/x", "/f/y");
+             s.setRedirect("/f/y", "/f/x");
+             return s.url("/f/x");
+         },
+         47},
+        {"endless body", [](auto& s) { s.setEndless("/f/x"); return s.url("/f/x"); }, 63},
+        {"file scheme", [](auto&) { return std::string("file:///etc/hostname"); }, 1},
+        {"redirect to the file scheme",
+         [](auto& s) { s.setRedirect("/f/x", "file:///etc/hostname"); return s.url("/f/x"); }, 1},
+        {"stall after the headers",
+         [](auto& s) { s.setStallAfterHeaders("/f/x", 5000); return s.url("/f/x"); }, 28},
+    };
+    net::transferLimits().lowSpeedTimeSeconds = 1;
+    downloadLimits().maxFileBytes = 1 << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_.reset();
+        for (const char* path : {"/f/x", "/f/y"}) server_.removeRoute(path);
+        serveEntries({{c.route(server_), "maps\\a.bsp"}});
+
+        run();
+
+        EXPECT_NE(std::string::npos,
+                  view_.logText().find("   Finished! ERROR=" + std::to_string(c.code) + "\n" + kFailedTail));
+        EXPECT_EQ(old(), workFile("maps/a.bsp"));
+        EXPECT_EQ(untouched, everything());
+        expectFailedRun();
+    }
+}
+
+TEST_F(DownloadFaultTest, UnsafeRelativePathsAreRefusedAndTheRestGoesOn) {
+    server_.setFile("/f/evil", "EVIL");
+    server_.setFile("/f/good", "GOOD");
+    // A name ending in a blank cannot come through the configuration's words;
+    // the check itself is covered by the safe-path table.
+    for (const char* path : {"..\\evil.bin", "maps\\..\\..\\evil.bin", "..", "\\evil.bin", "/evil.bin",
+                             "C:\\evil.bin", "a:b", "con.txt", "maps\\CON", "Lpt1.bsp", "x.",
+                             "maps\\\\a.bsp", "maps\\", "nul\\a.bsp"}) {
+        SCOPED_TRACE(path);
+        view_.reset();
+        server_.clearRequests();
+        serveEntries({{url("/f/evil"), path}, {url("/f/good"), "ok.bin"}});
+
+        run();
+
+        EXPECT_NE(std::string::npos,
+                  view_.logText().find("-----------------------------------\n"
+                                       "   Refused! unsafe path\n"
+                                       "   Finished! GOOD\n" +
+                                       std::string(kFailedTail)));
+        EXPECT_EQ(0, server_.requestCount("/f/evil"));
+        EXPECT_EQ((Names{"work", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/ok.bin",
+                         "work/serverconfig.cfg", "work/status.html"}),
+                  everything());
+        EXPECT_EQ(old(), workFile("maps/a.bsp"));
+        expectFailedRun();
+    }
+}
+
+TEST_F(DownloadFaultTest, TargetThatCannotBeWrittenIsReportedAsWriteError) {
+    server_.setFile("/f/x", "NEW");
+
+    // The target's folder is a file: no folder can be made, nothing is fetched.
+    writeWork("gfx", "a file, not a folder");
+    serveEntries({{url("/f/x"), "gfx\\sky.tga"}});
+    run();
+    EXPECT_NE(std::string::npos, view_.logText().find("   Finished! ERROR=23\n" + std::string(kFailedTail)));
+    EXPECT_EQ("a file, not a folder", workFile("gfx"));
+    EXPECT_EQ(0, server_.requestCount("/f/x"));
+    expectFailedRun();
+
+    // The target is a folder: the download cannot replace it.
+    view_.reset();
+    root_.makeDir("work/maps/dir.bsp");
+    serveEntries({{url("/f/x"), "maps\\dir.bsp"}});
+    run();
+    EXPECT_NE(std::string::npos, view_.logText().find("   Finished! ERROR=23\n" + std::string(kFailedTail)));
+    EXPECT_EQ((Names{"work", "work/current.cfg", "work/gfx", "work/maps", "work/maps/a.bsp", "work/maps/dir.bsp",
+                     "work/serverconfig.cfg", "work/status.html"}),
+              everything());
+    expectFailedRun();
+}
+
+TEST_F(DownloadFaultTest, OneFailingFileKeepsTheVersionAndTheNextRunRetries) {
+    writeWork("maps/b.bsp", "old b");
+    server_.setFile("/f/a", "new a");
+    server_.setFile("/f/b", "broken", 500);
+    server_.setFile("/f/c", "new c");
+    serveEntries({{url("/f/a"), "maps\\a.bsp"}, {url("/f/b"), "maps\\b.bsp"}, {url("/f/c"), "maps\\c.bsp"}});
+
+    run();
+
+    EXPECT_NE(std::string::npos, view_.logText().find("   Finished! GOOD\n   Finished! ERROR=22\n"
+                                                      "   Finished! GOOD\n" +
+                                                      std::string(kFailedTail)));
+    EXPECT_EQ("new a", workFile("maps/a.bsp"));
+    EXPECT_EQ("old b", workFile("maps/b.bsp"));
+    EXPECT_EQ("new c", workFile("maps/c.bsp"));
+    expectFailedRun();
+
+    view_.reset();
+    server_.setFile("/f/b", "new b");
+    run();
+
+    EXPECT_NE(std::string::npos, view_.logText().find("   Finished! GOOD\n   Finished! GOOD\n   Finished! GOOD\n"
+                                                      "-----------------------------\n"
+                                                      "Congratulations, your ZP has been updated!\n"));
+    EXPECT_EQ("new b", workFile("maps/b.bsp"));
+    EXPECT_EQ("1.1", workFile("current.cfg"));
+    EXPECT_EQ("Update completed!", view_.lastStatus());
+    EXPECT_EQ((Names{"work", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/maps/b.bsp",
+                     "work/maps/c.bsp", "work/serverconfig.cfg", "work/status.html"}),
+              everything());
+}
+
+// The leftover of a killed download is overwritten by the next run.
+TEST_F(DownloadFaultTest, LeftoverPartFileIsReplacedByTheNextDownload) {
+    writeWork("maps/a.bsp.zephyr-part", "half of a killed download");
+    server_.setFile("/f/a", "new a");
+    serveEntries({{url("/f/a"), "maps\\a.bsp"}});
+
+    run();
+
+    EXPECT_EQ("new a", workFile("maps/a.bsp"));
+    EXPECT_EQ(untouched, everything());
+    EXPECT_EQ("1.1", workFile("current.cfg"));
+}
+
+// Stopping the worker aborts the transfer in progress and fetches nothing more.
+TEST_F(DownloadFaultTest, StopAbortsTheTransferAndKeepsEverything) {
+    server_.setTrickle("/f/slow", std::string(200000, 's'), 1000, std::chrono::milliseconds(20));
+    server_.setFile("/f/next", "next");
+    serveEntries({{url("/f/slow"), "maps\\a.bsp"}, {url("/f/next"), "next.bin"}});
+
+    std::thread stopper([this] {
+        for (int i = 0; i < 500 && !root_.exists("work/maps/a.bsp.zephyr-part"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop_ = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    run();
+    stopper.join();
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_NE(std::string::npos, view_.logText().find("   Finished! ERROR=42\n" + std::string(kFailedTail)));
+    EXPECT_EQ(old(), workFile("maps/a.bsp"));
+    EXPECT_EQ(untouched, everything());
+    EXPECT_EQ(0, server_.requestCount("/f/next"));
+    expectFailedRun();
+}
+
+}  // namespace
+}  // namespace enginetest
