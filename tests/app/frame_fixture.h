@@ -1,0 +1,45 @@
+#pragma once
+
+// A main frame built in a temporary working folder against a loopback update
+// server (or a closed port), with the running log captured.
+
+#include <gtest/gtest.h>
+
+#include <wx/weakref.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/patcher_frame.h"
+#include "core/log.h"
+#include "core/text_string.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+
+namespace apptest {
+
+// A server root where nothing listens: the port of a server that was stopped.
+std::string closedServerRoot();
+
+class FrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // serverUp false points the program at a closed port.
+    PatcherFrame* openFrame(bool serverUp = true);
+    // Processes events until the frame is gone; false when it is still alive.
+    bool frameClosed();
+
+    testsupport::TempDir work_;
+    testsupport::HttpTestServer server_;
+    std::ostringstream log_;
+    wxWeakRef<PatcherFrame> frame_;
+
+private:
+    TextString previousDir_;
+    TextString previousRoot_;
+};
+
+}  // namespace apptest

@@ -1,0 +1,225 @@
+// The main window as it stands right after start-up: window tree, menus,
+// initial states and the start-up fetch, with the update server up and down.
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/html/htmlwin.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_fixture.h"
+#include "support/wx_test_support.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Ends with `line` followed by a line feed, as its own line.
+::testing::AssertionResult endsWithLine(const std::string& log, const std::string& line) {
+    const std::string tail = "\n" + line + "\n";
+    if (log.size() >= tail.size() && log.compare(log.size() - tail.size(), tail.size(), tail) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "log does not end with the line \"" << line << "\":\n" << log;
+}
+
+wxButton* goButton(PatcherFrame* frame) {
+    for (wxWindow* child : frame->m_chatPanel->GetChildren())
+        if (auto* button = dynamic_cast<wxButton*>(child))
+            return button;
+    return nullptr;
+}
+
+class StartupTest : public apptest::FrameFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartupTest, WritesTheFetchResultAndBuildsTheSameWindowQuickly) {
+    const auto start = std::chrono::steady_clock::now();
+    PatcherFrame* frame = openFrame(GetParam());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    // Before any event is processed (the worker reports through events).
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Updating...");
+    EXPECT_EQ(frame->m_gauge->GetRange(), 100);
+    EXPECT_EQ(frame->m_gauge->GetValue(), 50);
+    EXPECT_FALSE(frame->m_doneButton->IsEnabled());
+    EXPECT_TRUE(frame->m_cancelButton->IsEnabled());
+    EXPECT_TRUE(frame->IsShown());
+
+    if (GetParam()) {
+        EXPECT_TRUE(endsWithLine(log_.str(), "Config file downloaded!"));
+        // Fetched from the update base URL into the working folder.
+        EXPECT_EQ(server_.requestCount("/zephyr/1/serverconfig.cfg"), 1);
+        EXPECT_EQ(server_.requestCount("/zephyr/1/status.html"), 1);
+        EXPECT_EQ(work_.read("status.html"), "<html><body>Server news</body></html>\r\n");
+    } else {
+        EXPECT_TRUE(endsWithLine(log_.str(), "*** There was an error getting the config file - sorry :/"));
+    }
+    EXPECT_EQ(log_.str().find("Config file downloaded!") == std::string::npos, !GetParam());
+}
+
+TEST_P(StartupTest, WindowTreeMatchesTheLayout) {
+    PatcherFrame* f = openFrame(GetParam());
+    testsupport::processEventsFor(150ms);
+    wxButton* go = goButton(f);
+    ASSERT_NE(go, nullptr);
+    ASSERT_NE(gHtmlWindow, nullptr);
+
+    struct Row {
+        const char* what;
+        wxWindow* window;
+        wxWindow* parent;
+        int id;  // wxID_ANY: chosen by the toolkit, so only "not one of ours"
+        wxString label;
+        wxPoint pos;
+        wxSize size;  // wxDefaultSize: not checked
+        wxString name;
+    };
+    const std::vector<Row> rows = {
+        {"frame", f, nullptr, wxID_ANY, "Zephyr BETA", wxDefaultPosition, wxSize(680, 420), "Zephyr AutoPatcher"},
+        {"logo", f->m_logo, f, wxID_ANY, "", wxPoint(10, 10), wxSize(171, 332), wxStaticBitmapNameStr},
+        {"cancel", f->m_cancelButton, f, 0, "Cancel", wxPoint(210, 325), wxDefaultSize, wxButtonNameStr},
+        {"done", f->m_doneButton, f, 0, "Done! :D", wxPoint(580, 325), wxDefaultSize, wxButtonNameStr},
+        {"gauge", f->m_gauge, f, wxID_ANY, "", wxPoint(294, 330), wxSize(270, 15), wxGaugeNameStr},
+        {"notebook", f->m_notebook, f, wxID_ANY, "", wxPoint(234, 10), wxSize(400, 300), "notebook"},
+        {"info page", f->m_infoPanel, f->m_notebook, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxPanelNameStr},
+        {"chat panel", f->m_chatPanel, f->m_notebook, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxPanelNameStr},
+        {"status page", gHtmlWindow, f->m_infoPanel, wxID_ANY, "", wxPoint(5, 5), wxSize(382, 268), "htmlWindow"},
+        {"go", go, f->m_chatPanel, 0, "Go", wxPoint(365, 238), wxSize(25, 25), wxButtonNameStr},
+        {"chat log", f->m_chatLog, f->m_chatPanel, wxID_ANY, "", wxPoint(5, 5), wxSize(382, 230), wxTextCtrlNameStr},
+        {"chat entry", f->m_chatEntry, f->m_chatPanel, wxID_ANY, "Chat here!", wxPoint(5, 238), wxSize(350, 25),
+         wxTextCtrlNameStr},
+        {"play", f->m_launchButton, f, 1, "Play", wxDefaultPosition, wxDefaultSize, wxButtonNameStr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.window, nullptr);
+        EXPECT_EQ(r.window->GetParent(), r.parent);
+        if (r.id == wxID_ANY) {
+            for (int ours : {0, 1, 100, 101, 1000})
+                EXPECT_NE(r.window->GetId(), ours);
+        } else {
+            EXPECT_EQ(r.window->GetId(), r.id);
+        }
+        if (auto* text = dynamic_cast<wxTextCtrl*>(r.window)) {
+            EXPECT_EQ(text->GetValue(), r.label);
+        } else if (!r.label.empty()) {
+            EXPECT_EQ(r.window->GetLabel(), r.label);
+        }
+        if (r.pos != wxDefaultPosition) {
+            EXPECT_EQ(r.window->GetPosition(), r.pos);
+        }
+        if (r.size != wxDefaultSize) {
+            EXPECT_EQ(r.window->GetSize(), r.size);
+        }
+        EXPECT_EQ(r.window->GetName(), r.name);
+    }
+
+    // Styles that can be read back.
+    const long frameStyles = wxCAPTION | wxMINIMIZE_BOX | wxRESIZE_BORDER;
+    EXPECT_EQ(f->GetWindowStyleFlag() & (frameStyles | wxSYSTEM_MENU | wxMAXIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN),
+              frameStyles);
+    EXPECT_FALSE(f->m_gauge->IsVertical());
+    for (wxPanel* panel : {f->m_infoPanel, f->m_chatPanel}) {
+        EXPECT_TRUE(panel->HasFlag(wxTAB_TRAVERSAL));
+        EXPECT_EQ(panel->GetBorder(), wxBORDER_NONE);
+    }
+    EXPECT_TRUE(gHtmlWindow->HasFlag(wxHW_SCROLLBAR_AUTO));
+    EXPECT_TRUE(f->m_chatLog->IsMultiLine());
+    EXPECT_FALSE(f->m_chatLog->IsEditable());
+    EXPECT_TRUE(f->m_chatEntry->IsSingleLine());
+    EXPECT_TRUE(f->m_chatEntry->IsEditable());
+    EXPECT_EQ(f->GetStatusBar()->GetFieldsCount(), 1);
+    EXPECT_TRUE(f->GetStatusBar()->HasFlag(wxSTB_SIZEGRIP));
+
+    for (wxWindow* black : std::vector<wxWindow*>{f, f->m_notebook, f->m_infoPanel, f->m_chatPanel})
+        EXPECT_EQ(black->GetBackgroundColour(), *wxBLACK) << black->GetName();
+
+    // Fixed size: minimum and maximum alike, no maximise box.
+    EXPECT_EQ(f->GetMinSize(), wxSize(680, 420));
+    EXPECT_EQ(f->GetMaxSize(), wxSize(680, 420));
+
+    // One tab, selected; the chat panel is not a page.
+    ASSERT_EQ(f->m_notebook->GetPageCount(), 1u);
+    EXPECT_EQ(f->m_notebook->GetPage(0), f->m_infoPanel);
+    EXPECT_EQ(f->m_notebook->GetPageText(0), "Download Info");
+    EXPECT_EQ(f->m_notebook->GetSelection(), 0);
+    EXPECT_EQ(f->m_notebook->FindPage(f->m_chatPanel), wxNOT_FOUND);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerUpAndDown, StartupTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("ServerUp") : std::string("ServerDown");
+                         });
+
+using FrameLayoutTest = apptest::FrameFixture;
+
+// The added "Play" button must not cover any other control of the frame.
+TEST_F(FrameLayoutTest, PlayButtonOverlapsNothing) {
+    PatcherFrame* f = openFrame();
+    testsupport::processEventsFor(150ms);
+    const wxRect play = f->m_launchButton->GetRect();
+    EXPECT_TRUE(f->GetClientRect().Contains(play)) << play.x << "," << play.y << " " << play.width << "x" << play.height;
+    for (wxWindow* other : std::vector<wxWindow*>{f->m_logo, f->m_cancelButton, f->m_doneButton, f->m_gauge,
+                                                  f->m_notebook}) {
+        const wxRect r = other->GetRect();
+        EXPECT_FALSE(play.Intersects(r)) << "overlaps " << other->GetName() << " at " << r.x << "," << r.y << " "
+                                         << r.width << "x" << r.height;
+    }
+    EXPECT_FALSE(f->m_launchButton->GetToolTipText().empty());
+}
+
+using MenuTest = apptest::FrameFixture;
+
+TEST_F(MenuTest, LabelsHelpStringsAndAccelerators) {
+    PatcherFrame* f = openFrame();
+    wxMenuBar* bar = f->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
+
+    struct Item {
+        int id;
+        size_t menu;
+        wxString label;
+        wxString help;
+        int accelFlags;
+        int accelKey;
+    };
+    const Item items[] = {
+        {100, 0, "E&xit\tAlt-X", "Quit this program", wxACCEL_ALT, 'X'},
+        {1000, 1, "&About...\tF1", "Show about dialog", wxACCEL_NORMAL, WXK_F1},
+        {101, 0, "&Mod Wizard...\tCtrl-W", "Find your mod folders and the Zephyr version installed in each",
+         wxACCEL_CTRL, 'W'},
+    };
+    for (const Item& it : items) {
+        SCOPED_TRACE(it.id);
+        wxMenuItem* item = bar->FindItem(it.id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetMenu(), bar->GetMenu(it.menu));
+        EXPECT_EQ(item->GetItemLabel(), it.label);
+        EXPECT_EQ(item->GetHelp(), it.help);
+        EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
+        std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+        ASSERT_NE(accel, nullptr);
+        EXPECT_EQ(accel->GetFlags(), it.accelFlags);
+        EXPECT_EQ(accel->GetKeyCode(), it.accelKey);
+    }
+    // Exit stays the last item of the File menu; nothing else was added.
+    wxMenu* file = bar->GetMenu(0);
+    EXPECT_EQ(file->GetMenuItemCount(), 3u);
+    EXPECT_EQ(file->FindItemByPosition(2)->GetId(), 100);
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The launch command ends the process, so it runs in a death-test child. In the
+// "threadsafe" style the child runs the test again from its start; it finds
+// the parent's folder through the environment instead of making its own.
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/patcher_frame.h"
+#include "core/folders.h"
+#include "frame_fixture.h"
+#include "net/server_address.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFolderVariable = "ZEPHYR_LAUNCH_TEST_FOLDER";
+
+enum class Setup {
+    ClientPresent,  // <work>/mud/devov.exe exists
+    ClientMissing,  // <work>/mud exists, without devov.exe
+    NoMudFolder,    // the working folder has no "mud" folder
+    WorkDirUnknown, // the worker has not recorded the working folder yet
+};
+
+// Builds the frame in `start`, sets the working folder to `workDir`, and
+// presses "Play". Does not return.
+void launch(const std::string& start, const std::string& workDir) {
+    platform::changeDirectory(start.c_str());
+    setServerRootForTesting(apptest::closedServerRoot().c_str());
+    auto* frame = new PatcherFrame("Zephyr BETA");
+    setWorkDir(workDir.c_str());
+    wxCommandEvent play(wxEVT_BUTTON, PatcherFrame::ID_LAUNCH);
+    play.SetEventObject(frame->m_launchButton);
+    frame->m_launchButton->ProcessWindowEvent(play);
+}
+
+void writeScript(const testsupport::TempDir& dir, const std::string& relative, const std::string& marker) {
+    dir.write(relative, "#!/bin/sh\npwd -P > '" + marker + "'\n");
+    fs::permissions(dir.file(relative), fs::perms::owner_all, fs::perm_options::add);
+}
+
+bool appearsWithin(const std::string& path, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!testsupport::readFileBytes(path).empty())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+class LaunchTest : public ::testing::TestWithParam<Setup> {};
+
+TEST_P(LaunchTest, StartsTheClientFromTheMudFolderOnlyAndExitsWithZero) {
+    // With no working folder the client folder is "/mud/", which must not exist here.
+    if (GetParam() == Setup::WorkDirUnknown && platform::isDirectory("/mud"))
+        GTEST_SKIP() << "/mud exists on this machine";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::unique_ptr<testsupport::TempDir> owned;
+    std::string folder;
+    if (const char* inherited = std::getenv(kFolderVariable)) {
+        folder = inherited;
+    } else {
+        owned = std::make_unique<testsupport::TempDir>();
+        folder = owned->path();
+        // A decoy in the folder the command is issued from: it must never run.
+        writeScript(*owned, "start/devov.exe", owned->file("decoy-ran"));
+        if (GetParam() == Setup::ClientPresent)
+            writeScript(*owned, "mud/devov.exe", owned->file("client-ran"));
+        if (GetParam() == Setup::ClientMissing)
+            owned->makeDir("mud");
+        ::setenv(kFolderVariable, folder.c_str(), 1);
+    }
+    std::string workDir = folder + "\\";
+    if (GetParam() == Setup::NoMudFolder)
+        workDir = folder + "/start\\";
+    if (GetParam() == Setup::WorkDirUnknown)
+        workDir = "";
+
+    EXPECT_EXIT(launch(folder + "/start", workDir), ::testing::ExitedWithCode(0), "");
+    ::unsetenv(kFolderVariable);
+
+    if (GetParam() == Setup::ClientPresent) {
+        ASSERT_TRUE(appearsWithin(owned->file("client-ran"), 5000ms));
+        EXPECT_EQ(owned->read("client-ran"), fs::canonical(owned->file("mud")).string() + "\n");
+    }
+    std::this_thread::sleep_for(GetParam() == Setup::ClientPresent ? 0ms : 500ms);
+    EXPECT_FALSE(owned->exists("decoy-ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, LaunchTest,
+                         ::testing::Values(Setup::ClientPresent, Setup::ClientMissing, Setup::NoMudFolder,
+                                           Setup::WorkDirUnknown),
+                         [](const ::testing::TestParamInfo<Setup>& info) {
+                             switch (info.param) {
+                             case Setup::ClientPresent: return std::string("ClientPresent");
+                             case Setup::ClientMissing: return std::string("ClientMissing");
+                             case Setup::NoMudFolder: return std::string("NoMudFolder");
+                             case Setup::WorkDirUnknown: return std::string("WorkDirUnknown");
+                             }
+                             return std::string();
+                         });
+
+}  // namespace
