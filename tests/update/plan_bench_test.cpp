@@ -3,39 +3,71 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "update/plan.h"
 
 namespace {
 
-// Seconds to plan n entries of which every fifth repeats an earlier path;
-// the best of three runs, to keep the machine's noise out.
-double planSeconds(int n) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
+// CPU time of this thread: other processes on a busy machine don't count.
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// n entries of which every fifth repeats an earlier path.
+void fill(CheckedVector<FileEntry>& files) {
+    for (int i = 0; i < files.size(); ++i) {
+        const int id = i % 5 == 4 ? i / 2 : i;
+        files[i].localPath =
+            ("maps\\sub" + std::to_string(id % 97) + "\\file" + std::to_string(id) + ".bsp").c_str();
+    }
+}
+
+struct Timing {
+    double plan = 1e9;
+    double join = 1e9;  // the same entries only joined to the folder: the memory traffic alone
+};
+
+// The best of five rounds, to keep the machine's noise out.
+Timing measure(int n) {
+    const TextString folder("C:\\games\\zephyr\\");
+    Timing best;
+    for (int round = 0; round < 5; ++round) {
         CheckedVector<FileEntry> files(n);
-        for (int i = 0; i < n; ++i) {
-            const int id = i % 5 == 4 ? i / 2 : i;
-            files[i].localPath = ("maps\\sub" + std::to_string(id % 97) + "\\file" + std::to_string(id) + ".bsp").c_str();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        planDownloads(files, "C:\\games\\zephyr\\");
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-        EXPECT_EQ(TextString(kSkipMarker), files[9].localPath);  // repeats entry 4's path
+        fill(files);
+        double start = cpuSeconds();
+        planDownloads(files, folder);
+        best.plan = std::min(best.plan, cpuSeconds() - start);
+        EXPECT_EQ(TextString(kSkipMarker), files[4].localPath);  // repeats entry 2's path
+
+        CheckedVector<FileEntry> plain(n);
+        fill(plain);
+        start = cpuSeconds();
+        for (int i = 0; i < n; ++i) plain[i].localPath = folder + plain[i].localPath;
+        best.join = std::min(best.join, cpuSeconds() - start);
     }
     return best;
 }
 
+// 100,000 entries do not fit the processor's caches as 10,000 do, so the raw
+// ratio carries the memory's slowdown as well; the ratio measured against the
+// plain join shows the algorithm alone (a quadratic marking gives about 10).
 TEST(PlanBenchmark, PlanningHundredThousandEntriesIsLinear) {
-    const double small = planSeconds(10000);
-    const double large = planSeconds(100000);
-    std::printf("plan 10,000: %.4f s, 100,000: %.4f s, ratio %.1f\n", small, large, large / small);
-    EXPECT_LT(large, 1.0);
-    EXPECT_LE(large / small, 20.0);
+    const Timing small = measure(10000);
+    const Timing large = measure(100000);
+    const double raw = large.plan / small.plan;
+    const double relative = (large.plan / large.join) / (small.plan / small.join);
+    std::printf("plan 10,000: %.4f s, 100,000: %.4f s, ratio %.1f, against the join %.2f\n", small.plan,
+                large.plan, raw, relative);
+    EXPECT_LT(large.plan, 1.0);
+    EXPECT_LE(raw, 30.0);
+    EXPECT_LE(relative, 3.0);
 }
 
 }  // namespace
