@@ -27,15 +27,18 @@ bool fileInCurrentDirectory(const char* name);
 bool isDirectory(const TextString& path);
 bool isRegularFile(const TextString& path);
 
-// Opens a file for writing. "wa" (or any mode without "b") is text mode with
-// Windows semantics: every line feed written is stored as carriage return +
-// line feed. "wb" writes bytes as received. Returns null on failure. Close
+// Opens a file for writing, truncating it. The mode starts with "w": "wa" (or
+// any mode without "b") is text mode with Windows semantics: every line feed
+// written is stored as carriage return + line feed. "wb" writes bytes as
+// received. Returns null on failure and for any other mode. Close
 // with std::fclose and check its result: a write error may surface only there.
 std::FILE* openFile(const TextString& path, const char* mode);
 
 // Creates a new, empty file with a unique name inside `folder` (which ends in a
 // separator or not) and opens it for writing in text or binary mode as above.
-// Stores its full path in `tempPath`. Returns null on failure.
+// Stores its full path in `tempPath`. The file gets the permissions of any new
+// file, since it is meant to be renamed over a target. Returns null (and leaves
+// `tempPath` alone) on failure.
 std::FILE* createTempFile(const TextString& folder, bool textMode, TextString& tempPath);
 
 // A text-mode input stream: a carriage return directly before a line feed is
