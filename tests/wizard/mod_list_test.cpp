@@ -15,6 +15,7 @@
 
 #include "core/folders.h"
 #include "net/server_address.h"
+#include "net/transfer.h"
 #include "platform/platform.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
@@ -77,6 +78,7 @@ class ModListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startDir_ = platform::currentDirectory();
+        limits_ = net::transferLimits();
         server_.setFile("/zephyr/mods.cfg", "listing");
         setServerRootForTesting(server_.url("").c_str());
         tmp_.makeDir("hl");
@@ -86,6 +88,7 @@ protected:
         frame_->Destroy();
         testsupport::processEventsFor(std::chrono::milliseconds(20));
         platform::changeDirectory(startDir_);
+        net::transferLimits() = limits_;
     }
 
     std::string hl() const { return tmp_.file("hl"); }
@@ -106,6 +109,7 @@ protected:
     }
 
     TextString startDir_;
+    net::TransferLimits limits_;
     testsupport::HttpTestServer server_;
     testsupport::TempDir tmp_;
     wxFrame* frame_ = nullptr;
@@ -286,6 +290,12 @@ TEST_F(ModListTest, FailedListingFetchLeavesHeadersOnlyAndStaysOnTheListPage) {
              setServerRootForTesting(server_.url("").c_str());
              server_.setFile("/zephyr/mods.cfg", "gone", 404);
          }},
+        // Bounded by the shared low-speed limit, shortened here.
+        {"server stalls",
+         [this] {
+             net::transferLimits().lowSpeedTimeSeconds = 1;
+             server_.setStallAfterHeaders("/zephyr/mods.cfg");
+         }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -374,15 +384,21 @@ TEST_F(ModListTest, ListIgnoresCurrentDirectoryChangesFromAnotherThread) {
             ++changes;
         }
     });
+    // The window in which a wrong look could see another folder is short, so
+    // many passes are needed for a wrong look to show reliably.
+    int wrongPasses = 0;
+    std::vector<Row> firstWrong;
     runWizard(frame_, [&](wxWizard& wizard) {
-        for (int pass = 0; pass < 15; ++pass) {
+        for (int pass = 0; pass < 100; ++pass) {
             wxListCtrl* list = passPathPage(wizard, hl());
             ASSERT_NE(list, nullptr) << "pass " << pass;
-            EXPECT_EQ(rowsOf(list), expected) << "pass " << pass;
+            const std::vector<Row> rows = rowsOf(list);
+            if (rows != expected && wrongPasses++ == 0) firstWrong = rows;
             press(wizard, wxID_BACKWARD);
         }
         press(wizard, wxID_CANCEL);
     });
+    EXPECT_EQ(wrongPasses, 0) << "first wrong list: " << ::testing::PrintToString(firstWrong);
     stop = true;
     other.join();
     EXPECT_GT(changes.load(), 100);

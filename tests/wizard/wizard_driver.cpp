@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include "support/wx_test_support.h"
 #include "wizard/update_wizard.h"
 
 namespace wiztest {
@@ -63,6 +64,8 @@ void runWizard(wxWindow* parent, const std::function<void(wxWizard&)>& script, i
     showUpdateWizard(parent);
     watchdog.Stop();
     EXPECT_TRUE(*scriptRan) << "the wizard ran without the script";
+    testsupport::processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(anyWizardAlive()) << "the wizard outlived its run";
 }
 
 bool anyWizardAlive() {

@@ -12,7 +12,8 @@ namespace wiztest {
 // Runs showUpdateWizard(parent) and calls `script` with the open wizard from
 // inside its modal loop. The script ends the run with Finish or Cancel; if it
 // leaves the wizard open, or the wizard is still open after `limitSeconds`,
-// the test fails and the wizard is cancelled, so no test can hang.
+// the test fails and the wizard is cancelled, so no test can hang. The test
+// also fails when the wizard is not destroyed once the run is over.
 void runWizard(wxWindow* parent, const std::function<void(wxWizard&)>& script,
                int limitSeconds = 30);
 
