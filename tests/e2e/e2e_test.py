@@ -1,0 +1,348 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the real patcher against the demo update server process.
+
+    e2e_test.py <case> <patcher executable> <artifact folder>
+
+Cases:
+  update       a demo game folder is updated from 1 to 1.2, then a second run
+               finds nothing newer
+  server-down  with the server stopped the error is logged and the folder kept
+  wizard       the mod wizard, opened with its keyboard accelerator, lists the
+               demo game's mod folders (screenshot: <artifacts>/e2e-wizard-mods.png)
+
+Each case runs under the display in $DISPLAY, starts or stops the demo server
+through scripts/demo-server.sh, leaves it as it found it, and bounds every wait.
+"""
+import contextlib
+import difflib
+import fcntl
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXPECTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected")
+SERVER_FILES = os.path.join(ROOT, "demo", "server", "zephyr", "1", "files")
+DEMO_SERVER = os.path.join(ROOT, "scripts", "demo-server.sh")
+TITLE = "^Zephyr BETA$"
+WIZARD_TITLE = "^TarnUpdater!$"
+FETCH_ERROR = "*** There was an error getting the config file - sorry :/"
+
+# What a run from version 1 leaves in the add-on folder: relative path -> the
+# server file it must equal. maps/zp_harbor.bsp is listed for 1.2 and again for
+# 1.1; the first line (1.2) wins. Files of 1.0 that no newer version replaces
+# are absent here: the demo game holds none.
+UPDATED_FILES = {
+    "maps/zp_harbor.bsp": "1.2/maps/zp_harbor.bsp",
+    "mapcycle.txt": "1.2/mapcycle.txt",
+    "liblist.gam": "1.2/liblist.gam",
+    "zephyr_readme.txt": "1.2/zephyr_readme.txt",
+    "maps/zp_harbor.txt": "1.1/maps/zp_harbor.txt",
+    "zephyr.wad": "1.1/zephyr.wad",
+    "models/player/zephyr/zephyr.mdl": "1.1/models/player/zephyr/zephyr.mdl",
+    "zp_server.cfg": "1.1/zp_server.cfg",
+}
+TEXT_EXTENSIONS = ("txt", "cfg", "gam")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def as_stored(relative, data):
+    """The bytes the patcher stores for a served file: text files get CR LF."""
+    return data.replace(b"\n", b"\r\n") if relative[-3:] in TEXT_EXTENSIONS else data
+
+
+def snapshot(folder):
+    """Relative path -> bytes of every file below folder."""
+    files = {}
+    for base, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(base, name)
+            files[os.path.relpath(path, folder)] = read(path)
+    return files
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.1)
+    raise Failure("timed out after %d s waiting for %s" % (seconds, what))
+
+
+def xdotool(*args, timeout=10):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout).stdout.split()
+
+
+def find_window(title_regex):
+    found = xdotool("search", "--onlyvisible", "--name", title_regex)
+    return found[0] if found else None
+
+
+def screenshot(window, path):
+    subprocess.run(["import", "-window", window, path], check=True, timeout=30)
+    print("screenshot: %s" % path)
+
+
+# ----------------------------------------------------------- the demo server
+
+def server_answers():
+    return subprocess.run([DEMO_SERVER, "status"], capture_output=True, timeout=15).returncode == 0
+
+
+def demo_server(action):
+    result = subprocess.run([DEMO_SERVER, action], capture_output=True, text=True, timeout=30)
+    if result.returncode != 0:
+        raise Failure("scripts/demo-server.sh %s failed:\n%s%s" % (action, result.stdout, result.stderr))
+
+
+@contextlib.contextmanager
+def server_state(running):
+    """Runs the block with the demo server up or down, then restores it.
+
+    The port is fixed, so concurrent runs on this machine (other build trees)
+    take turns through a lock file."""
+    lock_path = os.path.join(tempfile.gettempdir(), "zephyr-demo-server.lock")
+    with open(lock_path, "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        was_running = server_answers()
+        try:
+            demo_server("start" if running else "stop")
+            yield
+        finally:
+            if was_running != running:
+                demo_server("start" if was_running else "stop")
+
+
+# ------------------------------------------------------------ the patcher
+
+class Patcher:
+    """The real executable, started in a folder, its standard output in a file."""
+
+    def __init__(self, executable, folder, log_path):
+        self.log_path = log_path
+        self.log_file = open(log_path, "wb")
+        env = dict(os.environ, NO_AT_BRIDGE="1")
+        self.process = subprocess.Popen([executable], cwd=folder, stdout=self.log_file,
+                                        stderr=subprocess.PIPE, env=env)
+        self.window = None
+
+    def log(self):
+        with open(self.log_path, "r", encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_for_log(self, done, seconds, what):
+        def finished():
+            if self.process.poll() is not None:
+                raise Failure("the patcher ended early (exit %s) while waiting for %s; log:\n%s%s"
+                              % (self.process.returncode, what, self.log(), self.stderr()))
+            return done(self.log())
+        try:
+            wait_for(finished, seconds, what)
+        except Failure as error:
+            raise Failure("%s; the log so far:\n%s" % (error, self.log()))
+        # The window effects that follow the last log line run on the GUI thread.
+        time.sleep(1.0)
+
+    def find_window(self):
+        wait_for(lambda: find_window(TITLE) is not None, 15, "the main window")
+        self.window = find_window(TITLE)
+        return self.window
+
+    def close_with_alt_x(self):
+        window = self.window or self.find_window()
+        xdotool("windowfocus", "--sync", window, "key", "alt+x")
+        try:
+            code = self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("Alt-X did not close the patcher within 10 s")
+        check(code == 0, "the patcher closed with exit code %d" % code)
+
+    def stderr(self):
+        if self.process.poll() is None:
+            return ""
+        return self.process.stderr.read().decode(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+        self.log_file.close()
+
+
+@contextlib.contextmanager
+def patcher(executable, folder, log_path):
+    p = Patcher(executable, folder, log_path)
+    try:
+        yield p
+    finally:
+        p.stop()
+
+
+def expected_log(name, workdir):
+    with open(os.path.join(EXPECTED, name), encoding="utf-8") as f:
+        return f.read().replace("@WORKDIR@", workdir)
+
+
+def check_log(actual, expected, what):
+    if actual != expected:
+        diff = "".join(difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
+                                            "expected", "actual"))
+        raise Failure("%s: the log differs from the expected one:\n%s" % (what, diff))
+
+
+def update_finished(log):
+    return log.endswith("Congratulations, your ZP has been updated!\n") or "\n*** " in log
+
+
+def no_update_finished(log):
+    return "\nLatest ZP version: " in log or "\n*** " in log
+
+
+def worker_failed(log):
+    return log.count("download status file") == 2 and log.endswith(FETCH_ERROR + "\n")
+
+
+def make_game(tmp):
+    half_life = os.path.join(tmp, "half-life")
+    subprocess.run([sys.executable, os.path.join(ROOT, "demo", "prepare_game.py"), half_life],
+                   check=True, capture_output=True, timeout=30)
+    # The patcher reports its working folder as the system resolves it.
+    return os.path.realpath(half_life)
+
+
+# ----------------------------------------------------------------- cases
+
+def case_update(executable, artifacts, tmp):
+    half_life = make_game(tmp)
+    zp = os.path.join(half_life, "zp")
+    workdir = zp + "\\"
+    others_before = {k: v for k, v in snapshot(half_life).items() if not k.startswith("zp" + os.sep)}
+
+    with server_state(running=True):
+        with patcher(executable, zp, os.path.join(tmp, "first.log")) as run:
+            run.wait_for_log(update_finished, 60, "the end of the update")
+            run.find_window()
+            screenshot(run.window, os.path.join(artifacts, "e2e-update.png"))
+            check_log(run.log(), expected_log("update-run.log", workdir), "update run")
+            run.close_with_alt_x()
+
+        after = snapshot(zp)
+        expected = {os.path.normpath(rel): as_stored(rel, read(os.path.join(SERVER_FILES, src)))
+                    for rel, src in UPDATED_FILES.items()}
+        served = os.path.join(ROOT, "demo", "server", "zephyr", "1")
+        expected["serverconfig.cfg"] = as_stored("cfg", read(os.path.join(served, "serverconfig.cfg")))
+        expected["status.html"] = as_stored("txt", read(os.path.join(served, "status.html")))
+        expected["current.cfg"] = b"1.2"
+        check(sorted(after) == sorted(expected),
+              "files in the add-on folder: %s, expected %s" % (sorted(after), sorted(expected)))
+        for rel in sorted(expected):
+            check(after[rel] == expected[rel], "%s differs from the served file (%d bytes, expected %d)"
+                  % (rel, len(after[rel]), len(expected[rel])))
+        others_after = {k: v for k, v in snapshot(half_life).items() if not k.startswith("zp" + os.sep)}
+        check(others_after == others_before, "the update touched files outside its folder")
+
+        with patcher(executable, zp, os.path.join(tmp, "second.log")) as run:
+            run.wait_for_log(no_update_finished, 60, "the end of the second run")
+            check_log(run.log(), expected_log("no-update-run.log", workdir), "second run")
+            run.close_with_alt_x()
+        check(snapshot(zp) == after, "the second run changed the add-on folder")
+
+
+def case_server_down(executable, artifacts, tmp):
+    half_life = make_game(tmp)
+    zp = os.path.join(half_life, "zp")
+    before = snapshot(half_life)
+
+    with server_state(running=False):
+        with patcher(executable, zp, os.path.join(tmp, "down.log")) as run:
+            run.wait_for_log(worker_failed, 60, "the worker's error line")
+            check_log(run.log(), expected_log("server-down-run.log", zp + "\\"), "run without server")
+            run.close_with_alt_x()
+
+    after = snapshot(half_life)
+    # The two server files are emptied before any transfer, so they exist, empty.
+    for name in ("serverconfig.cfg", "status.html"):
+        check(after.pop(os.path.join("zp", name), None) == b"", "zp/%s should exist and be empty" % name)
+    check(after == before, "the run without server changed the game folder: %s"
+          % sorted(set(after.items()) ^ set(before.items())))
+
+
+def case_wizard(executable, artifacts, tmp):
+    half_life = make_game(tmp)
+    zp = os.path.join(half_life, "zp")
+    listing = os.path.join(half_life, "zephyr.cfg")
+
+    with server_state(running=True):
+        with patcher(executable, zp, os.path.join(tmp, "wizard.log")) as run:
+            run.wait_for_log(update_finished, 60, "the end of the update")
+            window = run.find_window()
+            xdotool("windowfocus", "--sync", window, "key", "ctrl+w")
+            wait_for(lambda: find_window(WIZARD_TITLE) is not None, 15, "the wizard after Ctrl-W")
+            wizard = find_window(WIZARD_TITLE)
+            xdotool("windowfocus", "--sync", wizard, "key", "Return")  # Next: the folder page
+            time.sleep(1.0)
+            # The folder field has the focus; replace its default text.
+            xdotool("windowfocus", "--sync", wizard, "key", "ctrl+a")
+            xdotool("type", "--delay", "10", half_life)
+            xdotool("key", "alt+n")  # Next: the mod list page, which fetches the listing
+            wait_for(lambda: os.path.exists(listing) and os.path.getsize(listing) > 0, 20,
+                     "the mod listing in the Half-Life folder")
+            time.sleep(1.5)
+            screenshot(wizard, os.path.join(artifacts, "e2e-wizard-mods.png"))
+            mods = read(os.path.join(ROOT, "demo", "server", "zephyr", "mods.cfg"))
+            check(read(listing) == as_stored("cfg", mods), "zephyr.cfg is not the served mod listing")
+            check(run.log().endswith("Now attempting to contact DOREZ and download config file...\n"),
+                  "the listing fetch was not logged last:\n" + run.log())
+
+            xdotool("key", "alt+n")  # the checkbox page
+            time.sleep(0.5)
+            xdotool("key", "alt+c", "alt+f")  # tick "&Check me", then Finish
+            wait_for(lambda: find_window("^That's all$") is not None, 15, "the completion message")
+            xdotool("windowfocus", "--sync", find_window("^That's all$"), "key", "Return")
+            wait_for(lambda: find_window(WIZARD_TITLE) is None, 15, "the wizard to close")
+            run.close_with_alt_x()
+
+
+CASES = {"update": case_update, "server-down": case_server_down, "wizard": case_wizard}
+
+
+def main(argv):
+    if len(argv) != 4 or argv[1] not in CASES:
+        sys.stderr.write(__doc__)
+        return 2
+    if not os.environ.get("DISPLAY"):
+        print("FAILED: no display; run under scripts/test.sh or set DISPLAY")
+        return 1
+    artifacts = os.path.abspath(argv[3])
+    os.makedirs(artifacts, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="zephyr-e2e-")
+    try:
+        CASES[argv[1]](os.path.abspath(argv[2]), artifacts, tmp)
+    except (Failure, subprocess.TimeoutExpired) as error:
+        print("FAILED: %s" % error)
+        return 1
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
