@@ -1,0 +1,144 @@
+// The real main frame and its update worker against the loopback server,
+// under the virtual display.
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/html/htmlwin.h>
+#include <wx/statusbr.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+
+#include "app/patcher_frame.h"
+#include "core/log.h"
+#include "net/server_address.h"
+#include "platform/platform.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+#include "support/wx_test_support.h"
+#include "update/update_run.h"
+#include "update/worker_control.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class WorkerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousDir_ = platform::currentDirectory();
+        previousRoot_ = serverRoot();
+        ASSERT_TRUE(platform::changeDirectory(work_.path().c_str()));
+        setServerRootForTesting(server_.url("").c_str());
+        server_.setFile("/zephyr/1/status.html", "<html><body>Server news</body></html>\n");
+        setLogStream(&log_);
+    }
+    void TearDown() override {
+        stopUpdateWorker();
+        if (frame_) {
+            frame_->Destroy();
+            testsupport::processEventsUntil([this] { return !frame_; }, 2000ms);
+        }
+        setLogStream(nullptr);
+        setServerRootForTesting(previousRoot_);
+        platform::changeDirectory(previousDir_);
+    }
+
+    PatcherFrame* openFrame() {
+        auto* frame = new PatcherFrame("Zephyr BETA");
+        frame_ = frame;
+        return frame;
+    }
+    bool runFinished() {
+        return testsupport::processEventsUntil([this] { return frame_ && frame_->m_doneButton->IsEnabled(); },
+                                               10000ms);
+    }
+    std::string status() const { return frame_->GetStatusBar()->GetStatusText(0).utf8_string(); }
+
+    testsupport::TempDir work_;
+    testsupport::HttpTestServer server_;
+    std::ostringstream log_;
+    wxWeakRef<PatcherFrame> frame_;
+
+private:
+    TextString previousDir_;
+    TextString previousRoot_;
+};
+
+TEST_F(WorkerWindowTest, UpdateRunEndsWithFullGaugeDoneEnabledAndLastStatus) {
+    work_.write("current.cfg", "1.0");
+    server_.setFile("/f/readme.txt", "new\n");
+    server_.setFile("/zephyr/1/serverconfig.cfg",
+                    "OK\n\n1.1 v\n-5\nFILES\n1.1 " + server_.url("/f/readme.txt") + " docs\\readme.txt\n-5\n");
+
+    PatcherFrame* frame = openFrame();
+    ASSERT_TRUE(runFinished());
+
+    EXPECT_EQ(1, frame->m_gauge->GetRange());
+    EXPECT_EQ(1, frame->m_gauge->GetValue());
+    EXPECT_EQ("Update completed!", status());
+    EXPECT_NE(wxNOT_FOUND, gHtmlWindow->GetOpenedPage().Find("status.html"));
+    EXPECT_EQ("new\r\n", work_.read("docs/readme.txt"));
+    EXPECT_EQ("1.1", work_.read("current.cfg"));
+    EXPECT_NE(std::string::npos, log_.str().find("Congratulations, your ZP has been updated!\n"));
+}
+
+TEST_F(WorkerWindowTest, OutdatedClientSeesTheNoticeAndTheRunFinishes) {
+    server_.setFile("/zephyr/1/serverconfig.cfg", "X\n\n1.1 v\n-5\n");
+    testsupport::MessageBoxRecorder boxes;
+
+    PatcherFrame* frame = openFrame();
+    ASSERT_TRUE(runFinished());
+
+    ASSERT_EQ(1u, boxes.seen().size());
+    EXPECT_EQ(std::string(outdatedNoticeText().c_str()), boxes.seen()[0].message);
+    EXPECT_EQ("Ack", boxes.seen()[0].caption);
+    EXPECT_EQ(wxOK | wxICON_EXCLAMATION, boxes.seen()[0].style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK));
+    EXPECT_EQ(1, frame->m_gauge->GetValue());
+    EXPECT_EQ("Done Config...", status());
+}
+
+TEST_F(WorkerWindowTest, FailedFetchLeavesTheWindowUnfinished) {
+    server_.setFile("/zephyr/1/serverconfig.cfg", "gone", 404);
+
+    PatcherFrame* frame = openFrame();
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [this] { return status() == "Could not get the server config!"; }, 10000ms));
+    testsupport::processEventsFor(100ms);
+
+    EXPECT_EQ(50, frame->m_gauge->GetValue());
+    EXPECT_FALSE(frame->m_doneButton->IsEnabled());
+}
+
+// Closing the frame in the middle of a slow download stops the worker and its
+// transfer: the window goes at once, the old file stays, nothing is left over.
+TEST_F(WorkerWindowTest, ClosingDuringADownloadStopsTheWorkerCleanly) {
+    work_.write("current.cfg", "1.0");
+    work_.write("maps/big.bsp", "the old map");
+    server_.setTrickle("/f/big", std::string(400000, 'b'), 1000, 20ms);
+    server_.setFile("/zephyr/1/serverconfig.cfg",
+                    "OK\n\n1.1 v\n-5\nFILES\n1.1 " + server_.url("/f/big") + " maps\\big.bsp\n-5\n");
+
+    PatcherFrame* frame = openFrame();
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [this] { return work_.read("maps/big.bsp.zephyr-part").size() > 2000; }, 10000ms));
+
+    const auto start = std::chrono::steady_clock::now();
+    wxCommandEvent cancel(wxEVT_BUTTON, PatcherFrame::ID_CLOSE);
+    cancel.SetEventObject(frame->m_cancelButton);
+    frame->m_cancelButton->GetEventHandler()->ProcessEvent(cancel);
+    EXPECT_TRUE(testsupport::processEventsUntil([this] { return !frame_; }, 3000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    testsupport::processEventsFor(300ms);  // late effects of the worker find no frame
+
+    EXPECT_EQ("the old map", work_.read("maps/big.bsp"));
+    EXPECT_FALSE(work_.exists("maps/big.bsp.zephyr-part"));
+    EXPECT_EQ("1.0", work_.read("current.cfg"));
+    EXPECT_NE(std::string::npos, log_.str().find("   Finished! ERROR=42\n"));
+}
+
+}  // namespace

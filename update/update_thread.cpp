@@ -1,0 +1,23 @@
+#include "update/update_thread.h"
+
+#include "app/frame_update_view.h"
+#include "net/server_address.h"
+#include "platform/platform.h"
+#include "update/update_run.h"
+#include "update/worker_control.h"
+
+UpdateThread::UpdateThread(PatcherFrame* frame)
+    : wxThread(wxTHREAD_DETACHED),
+      frame(frame),
+      control_(registerUpdateWorker()),
+      view_(new FrameUpdateView(frame, control_)) {}
+
+// Also covers a thread that never ran: nobody is left waiting for it.
+UpdateThread::~UpdateThread() { control_->markFinished(); }
+
+wxThread::ExitCode UpdateThread::Entry() {
+    runUpdate(updateBaseUrl(), platform::currentDirectory(), *view_, control_->stopFlag());
+    view_.reset();
+    control_->markFinished();
+    return 0;
+}
