@@ -22,6 +22,7 @@
 #include "net/server_address.h"
 #include "platform/bitmap_resource.h"
 #include "platform/platform.h"
+#include "update/update_thread.h"
 #include "update/worker_control.h"
 #include "wizard/update_wizard.h"
 
@@ -97,7 +98,10 @@ PatcherFrame::PatcherFrame(const wxString& title)
     Show(true);
     SetStatusText("Updating...", 0);
 
-    // Last construction step: the update worker starts here.
+    // Last construction step: the update worker, which deletes itself when done.
+    UpdateThread* worker = new UpdateThread(this);
+    worker->Create(0);
+    worker->Run();
 }
 
 PatcherFrame::~PatcherFrame() {}
