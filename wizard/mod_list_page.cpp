@@ -25,6 +25,7 @@ double readInstalledVersion(const TextString& file) {
     double version = -1;
     std::unique_ptr<std::istream> in = platform::openTextInput(file);
     if (in) {
+        in->imbue(std::locale::classic());
         double read = 0;
         if (*in >> read) version = read;
     }
