@@ -311,9 +311,10 @@ def case_wizard(executable, artifacts, tmp):
             check(run.log().endswith("Now attempting to contact DOREZ and download config file...\n"),
                   "the listing fetch was not logged last:\n" + run.log())
 
-            xdotool("key", "alt+n")  # the checkbox page
+            xdotool("key", "alt+n")  # the checkbox page, its box focused
             time.sleep(0.5)
-            xdotool("key", "alt+c", "alt+f")  # tick "&Check me", then Finish
+            # Tick the box with the space bar (Alt-C is taken by Cancel too), then Finish.
+            xdotool("key", "space", "alt+f")
             wait_for(lambda: find_window("^That's all$") is not None, 15, "the completion message")
             xdotool("windowfocus", "--sync", find_window("^That's all$"), "key", "Return")
             wait_for(lambda: find_window(WIZARD_TITLE) is None, 15, "the wizard to close")
