@@ -90,8 +90,9 @@ def xdotool(*args, timeout=10):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout).stdout.split()
 
 
-def find_window(title_regex):
-    found = xdotool("search", "--onlyvisible", "--name", title_regex)
+def find_window(title_regex, pid):
+    """A visible window of the process pid whose title matches."""
+    found = xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", title_regex)
     return found[0] if found else None
 
 
@@ -141,7 +142,6 @@ class Patcher:
         env = dict(os.environ, NO_AT_BRIDGE="1")
         self.process = subprocess.Popen([executable], cwd=folder, stdout=self.log_file,
                                         stderr=subprocess.PIPE, env=env)
-        self.window = None
 
     def log(self):
         with open(self.log_path, "r", encoding="utf-8", errors="replace") as f:
@@ -160,13 +160,16 @@ class Patcher:
         # The window effects that follow the last log line run on the GUI thread.
         time.sleep(1.0)
 
-    def find_window(self):
-        wait_for(lambda: find_window(TITLE) is not None, 15, "the main window")
-        self.window = find_window(TITLE)
-        return self.window
+    def find_window(self, title=TITLE):
+        pid = self.process.pid
+        wait_for(lambda: find_window(title, pid) is not None, 15, "the window " + title)
+        return find_window(title, pid)
+
+    def window_gone(self, title):
+        return find_window(title, self.process.pid) is None
 
     def close_with_alt_x(self):
-        window = self.window or self.find_window()
+        window = self.find_window()
         xdotool("windowfocus", "--sync", window, "key", "alt+x")
         try:
             code = self.process.wait(timeout=10)
@@ -238,8 +241,7 @@ def case_update(executable, artifacts, tmp):
     with server_state(running=True):
         with patcher(executable, zp, os.path.join(tmp, "first.log")) as run:
             run.wait_for_log(update_finished, 60, "the end of the update")
-            run.find_window()
-            screenshot(run.window, os.path.join(artifacts, "e2e-update.png"))
+            screenshot(run.find_window(), os.path.join(artifacts, "e2e-update.png"))
             check_log(run.log(), expected_log("update-run.log", workdir), "update run")
             run.close_with_alt_x()
 
@@ -294,8 +296,7 @@ def case_wizard(executable, artifacts, tmp):
             run.wait_for_log(update_finished, 60, "the end of the update")
             window = run.find_window()
             xdotool("windowfocus", "--sync", window, "key", "ctrl+w")
-            wait_for(lambda: find_window(WIZARD_TITLE) is not None, 15, "the wizard after Ctrl-W")
-            wizard = find_window(WIZARD_TITLE)
+            wizard = run.find_window(WIZARD_TITLE)
             xdotool("windowfocus", "--sync", wizard, "key", "Return")  # Next: the folder page
             time.sleep(1.0)
             # The folder field has the focus; replace its default text.
@@ -315,9 +316,8 @@ def case_wizard(executable, artifacts, tmp):
             time.sleep(0.5)
             # Tick the box with the space bar (Alt-C is taken by Cancel too), then Finish.
             xdotool("key", "space", "alt+f")
-            wait_for(lambda: find_window("^That's all$") is not None, 15, "the completion message")
-            xdotool("windowfocus", "--sync", find_window("^That's all$"), "key", "Return")
-            wait_for(lambda: find_window(WIZARD_TITLE) is None, 15, "the wizard to close")
+            xdotool("windowfocus", "--sync", run.find_window("^That's all$"), "key", "Return")
+            wait_for(lambda: run.window_gone(WIZARD_TITLE), 15, "the wizard to close")
             run.close_with_alt_x()
 
 
