@@ -107,7 +107,11 @@ case $outcome in
       echo "The patcher reported a problem (see above)." >&2
       exit 1
     fi
-    echo "Done. Run scripts/run.sh again to see a run with nothing to update, or scripts/run.sh --reset to start over." ;;
+    if grep -q '^#: ' "$log"; then
+      echo "The demo add-on is up to date now. Run scripts/run.sh again: No Updates Needed!"
+    else
+      echo "No Updates Needed! (scripts/run.sh --reset starts over from version 1)"
+    fi ;;
   ended) echo "The patcher ended before the update finished." >&2; exit 1 ;;
   *) echo "The update did not finish within two minutes." >&2; exit 1 ;;
 esac
