@@ -1,6 +1,8 @@
 #include "app/patcher_frame.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
 
 #include <wx/button.h>
@@ -80,6 +82,8 @@ PatcherFrame::PatcherFrame(const wxString& title)
 
     m_notebook = new wxNotebook(this, wxID_ANY, wxPoint(234, 10), wxSize(400, 300), 0, "notebook");
     m_notebook->SetBackgroundColour(*wxBLACK);
+    // The theme's dark tab text would be unreadable on the black tab row.
+    m_notebook->SetForegroundColour(*wxWHITE);
     m_infoPanel = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     m_infoPanel->SetBackgroundColour(*wxBLACK);
@@ -126,12 +130,20 @@ void PatcherFrame::OnCloseButton(wxCommandEvent&) {
 }
 
 void PatcherFrame::OnLaunchClient(wxCommandEvent&) {
+    // The worker changes the current directory as it goes: stop it first, so
+    // the client is looked up in the folder chosen here.
+    stopUpdateWorker();
     // gWorkDir ends in a backslash, so the path holds a doubled separator, which
     // the platform layer accepts. When the folder can't be entered, no program
     // is started from whatever folder happens to be current.
     TextString clientFolder = workDir() + "\\mud\\";
     if (platform::changeDirectory(clientFolder))
         platform::startDetached("devov.exe");
-    stopUpdateWorker();
-    std::exit(0);
+    // End at once with 0, without destroying static objects: a worker thread that
+    // has just been stopped may still be leaving the toolkit's thread code, and
+    // tearing the toolkit's statics down under it crashes the process.
+    logStream().flush();
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

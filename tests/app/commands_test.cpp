@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 #include <wx/wizard.h>
@@ -33,6 +34,27 @@ void chooseMenu(wxFrame* frame, int id) {
 }
 
 wxString statusText(wxFrame* frame) { return frame->GetStatusBar()->GetStatusText(0); }
+
+// Cancels every wizard that is shown modally, with its own Cancel button, and
+// remembers its parent.
+class WizardCanceller : public wxModalDialogHook {
+public:
+    WizardCanceller() { Register(); }
+    ~WizardCanceller() override { Unregister(); }
+    int shown = 0;
+    wxWindow* parent = nullptr;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* wizard = dynamic_cast<wxWizard*>(dialog)) {
+            ++shown;
+            parent = wizard->GetParent();
+            wizard->CallAfter([wizard] { click(wizard->FindWindow(wxID_CANCEL)); });
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
 
 using CommandTest = apptest::FrameFixture;
 
@@ -95,7 +117,8 @@ TEST_F(CommandTest, RealClicksAndAcceleratorsReachTheCommands) {
 }
 
 TEST_F(CommandTest, AboutShowsTheBoxAndLeavesTheFrameAsItWas) {
-    PatcherFrame* frame = openFrame();
+    PatcherFrame* frame = openSettledFrame();
+    frame->SetStatusText("Downloading files...", 0);
     testsupport::MessageBoxRecorder boxes;
     chooseMenu(frame, PatcherFrame::ID_ABOUT);
     ASSERT_EQ(boxes.seen().size(), 1u);
@@ -107,11 +130,11 @@ TEST_F(CommandTest, AboutShowsTheBoxAndLeavesTheFrameAsItWas) {
         << box.message;
     testsupport::processEventsFor(50ms);
     EXPECT_TRUE(frame_);
-    EXPECT_EQ(statusText(frame), "Updating...");
+    EXPECT_EQ(statusText(frame), "Downloading files...");
 }
 
 TEST_F(CommandTest, WizardCancelEventWithAnyIdWritesTheNote) {
-    PatcherFrame* frame = openFrame();
+    PatcherFrame* frame = openSettledFrame();
     for (int id : {int(wxID_ANY), 0, 4711}) {
         SCOPED_TRACE(id);
         frame->SetStatusText("Downloading files...", 0);
@@ -122,17 +145,24 @@ TEST_F(CommandTest, WizardCancelEventWithAnyIdWritesTheNote) {
     EXPECT_TRUE(frame_);
 }
 
-// A real wizard, child of the frame, cancelled with its own Cancel button.
-TEST_F(CommandTest, CancellingARealWizardWritesTheNote) {
-    PatcherFrame* frame = openFrame();
+// The wizard command, from the menu and through Ctrl-W, runs the wizard as a
+// child of the frame; cancelling it leaves the note.
+TEST_F(CommandTest, WizardCommandRunsTheWizardAndCancelLeavesTheNote) {
+    PatcherFrame* frame = openSettledFrame();
+    WizardCanceller canceller;
     frame->SetStatusText("Downloading files...", 0);
-    auto* wizard = new wxWizard(frame, wxID_ANY, "Mod wizard");
-    auto* page = new wxWizardPageSimple(wizard);
-    wizard->CallAfter([wizard] { click(wizard->FindWindow(wxID_CANCEL)); });
-    EXPECT_FALSE(wizard->RunWizard(page));
-    wizard->Destroy();
+    chooseMenu(frame, PatcherFrame::ID_WIZARD);
+    EXPECT_EQ(canceller.shown, 1);
+    EXPECT_EQ(canceller.parent, frame);
     EXPECT_EQ(statusText(frame), "The wizard was cancelled.");
+
+    frame->SetStatusText("Downloading files...", 0);
+    frame->m_cancelButton->SetFocus();
     testsupport::processEventsFor(50ms);
+    wxUIActionSimulator().Char('w', wxMOD_CONTROL);
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return canceller.shown == 2; }, 2000ms));
+    testsupport::processEventsFor(100ms);
+    EXPECT_EQ(statusText(frame), "The wizard was cancelled.");
     EXPECT_TRUE(frame_);
 }
 

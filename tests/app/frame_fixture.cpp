@@ -2,6 +2,7 @@
 
 #include "net/server_address.h"
 #include "platform/platform.h"
+#include "update/worker_control.h"
 #include "support/wx_test_support.h"
 
 using namespace std::chrono_literals;
@@ -24,6 +25,8 @@ void FrameFixture::SetUp() {
 }
 
 void FrameFixture::TearDown() {
+    // The worker writes to log_, which goes away with the fixture.
+    stopUpdateWorker();
     if (frame_) {
         frame_->Destroy();
         testsupport::processEventsUntil([this] { return !frame_; }, 2000ms);
@@ -37,6 +40,13 @@ PatcherFrame* FrameFixture::openFrame(bool serverUp) {
     setServerRootForTesting(serverUp ? server_.url("").c_str() : closedServerRoot().c_str());
     auto* frame = new PatcherFrame("Zephyr BETA");
     frame_ = frame;
+    return frame;
+}
+
+PatcherFrame* FrameFixture::openSettledFrame() {
+    PatcherFrame* frame = openFrame();
+    stopUpdateWorker();
+    testsupport::processEventsFor(100ms);
     return frame;
 }
 

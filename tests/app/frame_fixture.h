@@ -27,8 +27,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // serverUp false points the program at a closed port.
+    // serverUp false points the program at a closed port. The frame starts its
+    // update worker as usual.
     PatcherFrame* openFrame(bool serverUp = true);
+    // A frame whose update worker has been stopped and whose queued effects have
+    // been applied: nothing changes it any more but the test.
+    PatcherFrame* openSettledFrame();
     // Processes events until the frame is gone; false when it is still alive.
     bool frameClosed();
 

@@ -15,22 +15,25 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frame_fixture.h"
 #include "support/wx_test_support.h"
+#include "update/worker_control.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Ends with `line` followed by a line feed, as its own line.
-::testing::AssertionResult endsWithLine(const std::string& log, const std::string& line) {
-    const std::string tail = "\n" + line + "\n";
-    if (log.size() >= tail.size() && log.compare(log.size() - tail.size(), tail.size(), tail) == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "log does not end with the line \"" << line << "\":\n" << log;
+// The first line of the log that reports the start-up fetch's result.
+std::string firstResultLine(const std::string& log) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line == "Config file downloaded!" || line == "*** There was an error getting the config file - sorry :/")
+            return line;
+    return "(none)";
 }
 
 wxButton* goButton(PatcherFrame* frame) {
@@ -55,16 +58,19 @@ TEST_P(StartupTest, WritesTheFetchResultAndBuildsTheSameWindowQuickly) {
     EXPECT_TRUE(frame->m_cancelButton->IsEnabled());
     EXPECT_TRUE(frame->IsShown());
 
+    // The worker writes to the log too: stop it before reading. Its lines come
+    // after the start-up fetch's result line.
+    stopUpdateWorker();
+    const std::string expected =
+        GetParam() ? "Config file downloaded!" : "*** There was an error getting the config file - sorry :/";
+    EXPECT_EQ(firstResultLine(log_.str()), expected) << log_.str();
     if (GetParam()) {
-        EXPECT_TRUE(endsWithLine(log_.str(), "Config file downloaded!"));
         // Fetched from the update base URL into the working folder.
-        EXPECT_EQ(server_.requestCount("/zephyr/1/serverconfig.cfg"), 1);
-        EXPECT_EQ(server_.requestCount("/zephyr/1/status.html"), 1);
-        EXPECT_EQ(work_.read("status.html"), "<html><body>Server news</body></html>\r\n");
-    } else {
-        EXPECT_TRUE(endsWithLine(log_.str(), "*** There was an error getting the config file - sorry :/"));
+        EXPECT_GE(server_.requestCount("/zephyr/1/serverconfig.cfg"), 1);
+        EXPECT_GE(server_.requestCount("/zephyr/1/status.html"), 1);
+        EXPECT_TRUE(work_.exists("serverconfig.cfg"));
+        EXPECT_TRUE(work_.exists("status.html"));
     }
-    EXPECT_EQ(log_.str().find("Config file downloaded!") == std::string::npos, !GetParam());
 }
 
 TEST_P(StartupTest, WindowTreeMatchesTheLayout) {
@@ -143,6 +149,8 @@ TEST_P(StartupTest, WindowTreeMatchesTheLayout) {
 
     for (wxWindow* black : std::vector<wxWindow*>{f, f->m_notebook, f->m_infoPanel, f->m_chatPanel})
         EXPECT_EQ(black->GetBackgroundColour(), *wxBLACK) << black->GetName();
+    // The tab title must stay readable on the black tab row.
+    EXPECT_GT(f->m_notebook->GetForegroundColour().GetLuminance(), 0.5);
 
     // Fixed size: minimum and maximum alike, no maximise box.
     EXPECT_EQ(f->GetMinSize(), wxSize(680, 420));

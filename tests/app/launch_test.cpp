@@ -19,6 +19,7 @@
 #include "net/server_address.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
+#include "update/worker_control.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -28,19 +29,23 @@ namespace {
 constexpr const char* kFolderVariable = "ZEPHYR_LAUNCH_TEST_FOLDER";
 
 enum class Setup {
-    ClientPresent,  // <work>/mud/devov.exe exists
-    ClientMissing,  // <work>/mud exists, without devov.exe
-    NoMudFolder,    // the working folder has no "mud" folder
-    WorkDirUnknown, // the worker has not recorded the working folder yet
+    ClientPresent,   // <work>/mud/devov.exe exists
+    ClientMissing,   // <work>/mud exists, without devov.exe
+    NoMudFolder,     // the working folder has no "mud" folder
+    WorkDirUnknown,  // the working folder has not been recorded yet
 };
 
-// Builds the frame in `start`, sets the working folder to `workDir`, and
-// presses "Play". Does not return.
-void launch(const std::string& start, const std::string& workDir) {
-    platform::changeDirectory(start.c_str());
+// Builds the frame in `folder` (the worker, started with it, records that
+// folder as the working folder) and presses "Play". Does not return.
+void launch(const std::string& folder, Setup setup) {
+    platform::changeDirectory(folder.c_str());
     setServerRootForTesting(apptest::closedServerRoot().c_str());
     auto* frame = new PatcherFrame("Zephyr BETA");
-    setWorkDir(workDir.c_str());
+    if (setup == Setup::WorkDirUnknown) {
+        // Before the worker had recorded it: stop the worker so it can't.
+        stopUpdateWorker();
+        setWorkDir("");
+    }
     wxCommandEvent play(wxEVT_BUTTON, PatcherFrame::ID_LAUNCH);
     play.SetEventObject(frame->m_launchButton);
     frame->m_launchButton->ProcessWindowEvent(play);
@@ -76,20 +81,15 @@ TEST_P(LaunchTest, StartsTheClientFromTheMudFolderOnlyAndExitsWithZero) {
         owned = std::make_unique<testsupport::TempDir>();
         folder = owned->path();
         // A decoy in the folder the command is issued from: it must never run.
-        writeScript(*owned, "start/devov.exe", owned->file("decoy-ran"));
+        writeScript(*owned, "devov.exe", owned->file("decoy-ran"));
         if (GetParam() == Setup::ClientPresent)
             writeScript(*owned, "mud/devov.exe", owned->file("client-ran"));
         if (GetParam() == Setup::ClientMissing)
             owned->makeDir("mud");
         ::setenv(kFolderVariable, folder.c_str(), 1);
     }
-    std::string workDir = folder + "\\";
-    if (GetParam() == Setup::NoMudFolder)
-        workDir = folder + "/start\\";
-    if (GetParam() == Setup::WorkDirUnknown)
-        workDir = "";
 
-    EXPECT_EXIT(launch(folder + "/start", workDir), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(launch(folder, GetParam()), ::testing::ExitedWithCode(0), "");
     ::unsetenv(kFolderVariable);
 
     if (GetParam() == Setup::ClientPresent) {
