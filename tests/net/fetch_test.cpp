@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -213,6 +214,24 @@ TEST_F(FetchTest, WriteErrorAtCloseFailsTheFetch) {
     EXPECT_FALSE(fetchConfigAndStatus(base(), folder(), log_));
     EXPECT_EQ(log_.str(), kConfigLine + kStatusLine + "Error code: 23\n");
     EXPECT_EQ(dir_.read("status.html"), "page");
+}
+
+// The library prints nothing of its own, on success, on failure and with a
+// stop request watched; only the log stream carries lines.
+TEST_F(FetchTest, LibraryPrintsNothingOfItsOwn) {
+    server_.setFile("/zephyr/1/serverconfig.cfg", "cfg");
+    server_.setFile("/zephyr/1/status.html", "page", 404);
+    std::atomic<bool> stop{false};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = fetchConfigAndStatus(base(), folder(), log_, &stop);
+    const bool refused = fetchConfigAndStatus(kRefusingBase, folder(), log_);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(FetchTest, ModListingStoredAsZephyrCfg) {
