@@ -30,6 +30,7 @@ bool appendAll(const std::vector<T>& entries, CheckedVector<T>& out) {
 double readInstalledVersion(const TextString& folder) {
     std::unique_ptr<std::istream> in = platform::openTextInput(folder + "current.cfg");
     if (!in) return -1;
+    in->imbue(std::locale::classic());  // read as written: with a decimal point
     double version = 0;
     if (!(*in >> version)) return -1;
     return version;
