@@ -83,39 +83,6 @@ TEST_F(CommandTest, EveryCloseCommandClosesTheFrame) {
     }
 }
 
-// Real input through the display: a mouse click on "Cancel", and the keys.
-TEST_F(CommandTest, RealClicksAndAcceleratorsReachTheCommands) {
-    wxUIActionSimulator sim;
-    auto pressOn = [&sim](wxWindow* window, int key, int modifiers) {
-        const wxRect r = window->GetScreenRect();
-        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-        testsupport::processEventsFor(50ms);
-        window->SetFocus();
-        testsupport::processEventsFor(50ms);
-        sim.Char(key, modifiers);
-    };
-
-    PatcherFrame* frame = openFrame();
-    testsupport::processEventsFor(150ms);
-    {
-        testsupport::MessageBoxRecorder boxes;
-        pressOn(frame->m_cancelButton, WXK_F1, wxMOD_NONE);
-        EXPECT_TRUE(testsupport::processEventsUntil([&] { return !boxes.seen().empty(); }, 2000ms));
-        ASSERT_EQ(boxes.seen().size(), 1u);
-        EXPECT_EQ(boxes.seen()[0].caption, "About DEVov Launcher");
-    }
-    pressOn(frame->m_cancelButton, 'x', wxMOD_ALT);
-    EXPECT_TRUE(frameClosed());
-
-    frame = openFrame();
-    testsupport::processEventsFor(150ms);
-    const wxRect cancel = frame->m_cancelButton->GetScreenRect();
-    sim.MouseMove(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
-    testsupport::processEventsFor(50ms);
-    sim.MouseClick();
-    EXPECT_TRUE(frameClosed());
-}
-
 TEST_F(CommandTest, AboutShowsTheBoxAndLeavesTheFrameAsItWas) {
     PatcherFrame* frame = openSettledFrame();
     frame->SetStatusText("Downloading files...", 0);
@@ -145,8 +112,8 @@ TEST_F(CommandTest, WizardCancelEventWithAnyIdWritesTheNote) {
     EXPECT_TRUE(frame_);
 }
 
-// The wizard command, from the menu and through Ctrl-W, runs the wizard as a
-// child of the frame; cancelling it leaves the note.
+// The wizard command runs the wizard as a child of the frame; cancelling it
+// leaves the note.
 TEST_F(CommandTest, WizardCommandRunsTheWizardAndCancelLeavesTheNote) {
     PatcherFrame* frame = openSettledFrame();
     WizardCanceller canceller;
@@ -155,15 +122,50 @@ TEST_F(CommandTest, WizardCommandRunsTheWizardAndCancelLeavesTheNote) {
     EXPECT_EQ(canceller.shown, 1);
     EXPECT_EQ(canceller.parent, frame);
     EXPECT_EQ(statusText(frame), "The wizard was cancelled.");
-
-    frame->SetStatusText("Downloading files...", 0);
-    frame->m_cancelButton->SetFocus();
-    testsupport::processEventsFor(50ms);
-    wxUIActionSimulator().Char('w', wxMOD_CONTROL);
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return canceller.shown == 2; }, 2000ms));
-    testsupport::processEventsFor(100ms);
-    EXPECT_EQ(statusText(frame), "The wizard was cancelled.");
     EXPECT_TRUE(frame_);
+}
+
+// Real input through the display: the keys and a mouse click on "Cancel".
+// These tests run alone, so no other window takes the input.
+using RealInputTest = apptest::FrameFixture;
+
+TEST_F(RealInputTest, KeysAndClicksReachTheCommands) {
+    wxUIActionSimulator sim;
+    auto pressOn = [&sim](wxWindow* window, int key, int modifiers) {
+        const wxRect r = window->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        testsupport::processEventsFor(50ms);
+        window->SetFocus();
+        testsupport::processEventsFor(50ms);
+        sim.Char(key, modifiers);
+    };
+
+    PatcherFrame* frame = openSettledFrame();
+    {
+        testsupport::MessageBoxRecorder boxes;
+        pressOn(frame->m_cancelButton, WXK_F1, wxMOD_NONE);
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return !boxes.seen().empty(); }, 2000ms));
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].caption, "About DEVov Launcher");
+    }
+    {
+        WizardCanceller canceller;
+        frame->SetStatusText("Downloading files...", 0);
+        pressOn(frame->m_cancelButton, 'w', wxMOD_CONTROL);
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return canceller.shown == 1; }, 2000ms));
+        testsupport::processEventsFor(100ms);
+        EXPECT_EQ(statusText(frame), "The wizard was cancelled.");
+    }
+    pressOn(frame->m_cancelButton, 'x', wxMOD_ALT);
+    EXPECT_TRUE(frameClosed());
+
+    frame = openFrame();
+    testsupport::processEventsFor(150ms);
+    const wxRect cancel = frame->m_cancelButton->GetScreenRect();
+    sim.MouseMove(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
+    testsupport::processEventsFor(50ms);
+    sim.MouseClick();
+    EXPECT_TRUE(frameClosed());
 }
 
 }  // namespace
