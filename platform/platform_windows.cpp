@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <locale>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,6 +73,7 @@ std::FILE* createTempFile(const TextString& folder, bool textMode, TextString& t
 std::unique_ptr<std::istream> openTextInput(const TextString& path) {
     std::unique_ptr<std::ifstream> in(new std::ifstream(path.c_str()));  // text mode: CR LF arrives as LF
     if (!in->is_open()) return nullptr;
+    in->imbue(std::locale::classic());  // numbers always use a decimal point
     return in;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/text_mode.h"
 
 #include <cstring>
+#include <locale>
 #include <streambuf>
 
 namespace platform {
@@ -82,7 +83,11 @@ std::FILE* wrapTextModeWriter(std::FILE* raw) {
 }
 
 std::unique_ptr<std::istream> makeTextModeReader(std::FILE* raw) {
-    return std::unique_ptr<std::istream>(new TextModeStream(raw));
+    // Numbers in the update files always use a decimal point, whatever the
+    // user's locale.
+    std::unique_ptr<std::istream> in(new TextModeStream(raw));
+    in->imbue(std::locale::classic());
+    return in;
 }
 
 }  // namespace platform

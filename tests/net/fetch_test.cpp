@@ -152,6 +152,14 @@ TEST_F(FetchTest, EndlessConfigStopsAtTheCap) {
               static_cast<std::uintmax_t>(net::kConfigFileCap));
 }
 
+TEST_F(FetchTest, EndlessStatusPageStopsAtTheCap) {
+    server_.setFile("/zephyr/1/serverconfig.cfg", "OK\n");
+    server_.setEndless("/zephyr/1/status.html");
+    EXPECT_FALSE(fetchConfigAndStatus(base(), folder(), log_));
+    EXPECT_EQ(log_.str(), kConfigLine + kStatusLine + "Error code: 63\n");
+    EXPECT_EQ(dir_.read("serverconfig.cfg"), "OK\r\n");
+}
+
 TEST_F(FetchTest, RedirectionsAndSchemes) {
     server_.setFile("/zephyr/1/status.html", "page");
     server_.setFile("/moved/serverconfig.cfg", "moved cfg\n");
