@@ -32,6 +32,13 @@ build build-tsan -DZEPHYR_GUI=OFF -DZEPHYR_BENCH=OFF -DZEPHYR_SANITIZE=thread
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
    ctest -j "$jobs" --output-on-failure -L engine --timeout 300)
 
+echo "== ThreadSanitizer: the main frame with its update worker"
+cmake -S "$root" -B build-tsan-gui -G Ninja -DZEPHYR_BENCH=OFF -DZEPHYR_SANITIZE=thread >/dev/null
+cmake --build build-tsan-gui -j "$jobs" --target update_window_test
+(cd build-tsan-gui && \
+   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/update/tsan_gui.supp" \
+   ctest --output-on-failure -R '^WorkerWindowTest[.]' --timeout 300)
+
 echo "== fuzzing the update file readers (bounded run)"
 build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZEPHYR_GUI=OFF \
   -DZEPHYR_TESTS=ON -DZEPHYR_BENCH=OFF -DZEPHYR_FUZZ=ON
