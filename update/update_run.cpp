@@ -37,15 +37,15 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
               const std::atomic<bool>* stop) {
     std::ostream& log = view.log();
 
-    // 1. Normalise: the base URL ends in "/", the folder in a backslash.
+    // Normalise: the base URL ends in "/", the folder in a backslash.
     if (baseUrl.length() == 0 || baseUrl[baseUrl.length() - 1] != '/') baseUrl += '/';
     if (folder.length() == 0 || folder[folder.length() - 1] != '\\') folder += '\\';
 
-    // 2, 3. Publish the working folder and enter it.
+    // Publish the working folder and enter it.
     setWorkDir(folder);
     platform::changeDirectory(folder);
 
-    // 4. Fetch the server files again.
+    // Fetch the server files again.
     if (!fetchConfigAndStatus(baseUrl, folder, log, stop)) {
         log << "*** There was an error getting the config file - sorry :/" << std::endl;
         view.setStatus("Could not get the server config!");
@@ -53,28 +53,28 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
     }
     if (stopRequested(stop)) return 0;
 
-    // 5. Show the status page.
+    // Show the status page.
     log << "Config file downloaded!" << std::endl;
     view.showStatusPage(folder + "status.html");
     log << "------------------------" << std::endl;
 
-    // 6. The installed version, and the server configuration as one stream.
+    // The installed version, and the server configuration as one stream.
     const double installed = readInstalledVersion(folder);
     std::unique_ptr<std::istream> config = platform::openTextInput(folder + "serverconfig.cfg");
     if (!config) return reportDamagedConfig(view);
 
-    // 7. The header; an outdated client is told so and reads no further.
+    // The header; an outdated client is told so and reads no further.
     const bool outdated = readServerHeader(*config);
     if (outdated) {
         view.showOutdatedNotice(outdatedNoticeText());
         if (stopRequested(stop)) return 0;
     }
 
-    // 8. The version list.
+    // The version list.
     CheckedVector<VersionEntry> versions(0);
     if (!outdated && !readVersionList(*config, versions)) return reportDamagedConfig(view);
 
-    // 9. The versions newer than the installed one.
+    // The versions newer than the installed one.
     log << "Updates you need:" << std::endl;
     bool updateNeeded = false;
     for (int i = 0; i < versions.size(); ++i) {
@@ -85,7 +85,7 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
         }
     }
 
-    // 10. The file list, read only when something is newer.
+    // The file list, read only when something is newer.
     CheckedVector<FileEntry> files(0);
     if (updateNeeded) {
         view.setStatus("Updates needed!");
@@ -96,24 +96,23 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
         view.setStatus("No Updates Needed!");
     }
 
-    // 11.
     view.setStatus("Done Config...");
     config.reset();
 
-    // 12, 13. Full paths; later entries for a path already taken are skipped.
+    // Full paths; later entries for a path already taken are skipped.
     planDownloads(files, folder);
 
-    // 14.
+    // The plan as it will be fetched.
     log << "Files to update:" << std::endl;
     for (int i = 0; i < files.size(); ++i) {
         if (files[i].localPath != kSkipMarker)
             log << files[i].localPath << " - " << files[i].url << std::endl;
     }
 
-    // 15. Skipped entries count too.
+    // Skipped entries count too.
     view.setGaugeRange(files.size());
 
-    // 16. The latest version is the last one listed, not the greatest. An
+    // The latest version is the last one listed, not the greatest. An
     // empty list has none to print.
     double latest = installed;
     if (versions.size() > 0) {
@@ -122,7 +121,7 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
             << " - Your ZP version: " << formatVersion(installed) << std::endl;
     }
 
-    // 17.
+    // Download, or finish the window when there is nothing to fetch.
     if (updateNeeded) {
         runDownloadPhase(files, latest, folder, view, stop);
         return 0;
