@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
+#include "support/benchmark_ratio.h"
+
 #include <sstream>
 #include <string>
 
@@ -45,36 +45,11 @@ void BM_LineReader(benchmark::State& state) {
 BENCHMARK(BM_WordReader)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineReader)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps the time per iteration of every run by name.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    bool ok = true;
-    for (const char* name : {"BM_WordReader", "BM_LineReader"}) {
-        const std::string prefix = std::string(name) + "/";
-        const auto small = reporter.times.find(prefix + std::to_string(kSmall));
-        const auto large = reporter.times.find(prefix + std::to_string(kLarge));
-        if (small == reporter.times.end() || large == reporter.times.end()) continue;  // filtered out
-        const double ratio = large->second / small->second;
-        std::printf("%s: %d characters take %.1f times as long as %d (linear: about 10, limit %.0f)\n",
-                    name, kLarge, ratio, kSmall, kLimit);
-        if (ratio > kLimit) ok = false;
-    }
+    const auto times = testsupport::runBenchmarks(argc, argv);
+    bool ok = testsupport::withinLinearLimit(times, "BM_WordReader", kSmall, kLarge, kLimit);
+    ok = testsupport::withinLinearLimit(times, "BM_LineReader", kSmall, kLarge, kLimit) && ok;
     return ok ? 0 : 1;
 }

@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
+#include "support/benchmark_ratio.h"
+
 #include <sstream>
 #include <string>
 
@@ -46,36 +46,9 @@ void BM_ReadServerConfig(benchmark::State& state) {
 
 BENCHMARK(BM_ReadServerConfig)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps the CPU time per iteration of every run by name
-// (CPU time: the machine may be shared, which distorts wall-clock ratios).
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto small = reporter.times.find("BM_ReadServerConfig/" + std::to_string(kSmall));
-    const auto large = reporter.times.find("BM_ReadServerConfig/" + std::to_string(kLarge));
-    if (small == reporter.times.end() || large == reporter.times.end()) {
-        std::printf("a run failed or was filtered out\n");
-        return 1;
-    }
-    const double ratio = large->second / small->second;
-    std::printf("%d file entries take %.1f times as long as %d (linear: about 10, limit %.0f)\n", kLarge, ratio,
-                kSmall, kLimit);
-    return ratio > kLimit ? 1 : 0;
+    const auto times = testsupport::runBenchmarks(argc, argv);
+    return testsupport::withinLinearLimit(times, "BM_ReadServerConfig", kSmall, kLarge, kLimit) ? 0 : 1;
 }

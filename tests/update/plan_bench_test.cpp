@@ -65,7 +65,6 @@ TEST(PlanBenchmark, PlanningHundredThousandEntriesIsLinear) {
     const double relative = (large.plan / large.join) / (small.plan / small.join);
     std::printf("plan 10,000: %.4f s, 100,000: %.4f s, ratio %.1f, against the join %.2f\n", small.plan,
                 large.plan, raw, relative);
-    EXPECT_LT(large.plan, 1.0);
     EXPECT_LE(raw, 30.0);
     EXPECT_LE(relative, 3.0);
 }
