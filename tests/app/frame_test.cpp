@@ -12,6 +12,8 @@
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <memory>
@@ -43,7 +45,63 @@ wxButton* goButton(PatcherFrame* frame) {
     return nullptr;
 }
 
+// A log that notes, for every line the GUI thread writes, how the main frame
+// looked at that moment. Lines of the update worker's thread are not noted.
+class FrameWatchingLog : public std::stringbuf {
+public:
+    struct Moment {
+        std::string line;
+        wxString status;
+        bool shown;
+        bool notebook;
+    };
+    std::vector<Moment> moments;
+
+protected:
+    int sync() override {
+        if (!wxThread::IsMain()) return 0;
+        std::string text = str();
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        const size_t lineEnd = text.rfind('\n');
+        Moment moment{text.substr(lineEnd == std::string::npos ? 0 : lineEnd + 1), "(no frame)", false, false};
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* frame = dynamic_cast<PatcherFrame*>(window);
+            if (frame == nullptr || frame->IsBeingDeleted()) continue;
+            if (frame->GetStatusBar() != nullptr) moment.status = frame->GetStatusBar()->GetStatusText(0);
+            moment.shown = frame->IsShown();
+            moment.notebook = wxWindow::FindWindowByName("notebook", frame) != nullptr;
+        }
+        moments.push_back(moment);
+        return 0;
+    }
+};
+
 class StartupTest : public apptest::FrameFixture, public ::testing::WithParamInterface<bool> {};
+
+// The start-up fetch runs while the frame is still hidden, after the status
+// bar reads "Getting server config..." and before the notebook is built.
+TEST_P(StartupTest, FetchesWhileHiddenBeforeTheNotebookIsBuilt) {
+    FrameWatchingLog watched;
+    std::ostream log(&watched);
+    setLogStream(&log);
+    PatcherFrame* frame = openFrame(GetParam());
+    const std::vector<FrameWatchingLog::Moment> during = watched.moments;
+    stopUpdateWorker();
+    setLogStream(&log_);
+
+    ASSERT_GE(during.size(), 2u);
+    EXPECT_EQ(during.front().line.rfind("Now attempting to contact ", 0), 0u) << during.front().line;
+    EXPECT_EQ(during.back().line,
+              GetParam() ? "Config file downloaded!" : "*** There was an error getting the config file - sorry :/");
+    for (const auto& moment : during) {
+        SCOPED_TRACE(moment.line);
+        EXPECT_EQ(moment.status, "Getting server config...");
+        EXPECT_FALSE(moment.shown);
+        EXPECT_FALSE(moment.notebook);
+    }
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Updating...");
+    EXPECT_TRUE(frame->IsShown());
+}
 
 TEST_P(StartupTest, WritesTheFetchResultAndBuildsTheSameWindowQuickly) {
     const auto start = std::chrono::steady_clock::now();
