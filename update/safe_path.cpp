@@ -35,6 +35,10 @@ bool isSafeRelativePath(const TextString& path) {
     const std::string text(path.c_str(), static_cast<std::size_t>(path.length()));
     if (text.empty() || text[0] == '\\' || text[0] == '/') return false;
     if (text.find(':') != std::string::npos) return false;
+    // The system sees a name only up to a NUL byte: the part file's name would
+    // then be the target's own, and what the check below passes is not what
+    // would be opened.
+    if (text.find('\0') != std::string::npos) return false;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find_first_of("\\/", start);

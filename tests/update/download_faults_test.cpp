@@ -125,6 +125,31 @@ TEST_F(DownloadFaultTest, UnsafeRelativePathsAreRefusedAndTheRestGoesOn) {
     }
 }
 
+// A NUL byte cuts the name that the system sees: the part file would be the
+// target itself, so a failed transfer would empty and remove it. Such a path
+// is refused.
+TEST_F(DownloadFaultTest, PathWithNulByteIsRefused) {
+    server_.setFile("/f/x", "no such file", 404);
+    server_.setFile("/f/good", "GOOD");
+    const std::string nulPath("maps\\a.bsp\0x", 12);
+    serveEntries({{url("/f/x"), nulPath}, {url("/f/good"), "ok.bin"}});
+
+    run();
+
+    EXPECT_NE(std::string::npos, view_.logText().find("Files to update:\n" + folder() + "maps\\a.bsp - " +
+                                                      url("/f/x") + "\n" + folder() + "ok.bin - "));
+    EXPECT_NE(std::string::npos, view_.logText().find("-----------------------------------\n"
+                                                      "   Refused! unsafe path\n"
+                                                      "   Finished! GOOD\n" +
+                                                      std::string(kFailedTail)));
+    EXPECT_EQ(0, server_.requestCount("/f/x"));
+    EXPECT_EQ(old(), workFile("maps/a.bsp"));
+    EXPECT_EQ((Names{"work", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/ok.bin",
+                     "work/serverconfig.cfg", "work/status.html"}),
+              everything());
+    expectFailedRun();
+}
+
 TEST_F(DownloadFaultTest, TargetThatCannotBeWrittenIsReportedAsWriteError) {
     server_.setFile("/f/x", "NEW");
 

@@ -11,6 +11,7 @@ TEST(SafePathTest, RefusesPathsThatCouldLeaveTheWorkingFolder) {
           "maps\\aux", "prn.cfg", "nul\\a", "COM1", "com9.bsp", "lpt1", "LPT9.txt"}) {
         EXPECT_FALSE(isSafeRelativePath(path)) << '"' << path << '"';
     }
+    EXPECT_FALSE(isSafeRelativePath(TextString("a.bsp") + '\0'));
 }
 
 TEST(SafePathTest, AcceptsOrdinaryPaths) {
