@@ -204,6 +204,7 @@ struct PathCase {
     std::string halfLifeDir;              // afterwards; "<tmp>" as above
     const char* page;                     // "path", "welcome" or "list"
     int fetches;
+    const char* currentDir;               // afterwards, below the temporary folder
 };
 
 std::string expand(std::string text, const std::string& tmp) {
@@ -223,17 +224,19 @@ const char* pageName(wxWizard& wizard) {
 TEST_F(ModListTest, PathPageAcceptsOnlyAFolderItCanEnter) {
     tmp_.makeDir("hl/cstrike");
     const PathCase cases[] = {
-        {"empty entry", wxID_FORWARD, "", {"Specify a path first!"}, "untouched", "path", 0},
-        {"empty entry, Back", wxID_BACKWARD, "", {"Specify a path first!"}, "untouched", "path", 0},
+        // A rejected entry leaves the current directory where it was.
+        {"empty entry", wxID_FORWARD, "", {"Specify a path first!"}, "untouched", "path", 0, ""},
+        {"empty entry, Back", wxID_BACKWARD, "", {"Specify a path first!"}, "untouched", "path", 0, ""},
         {"missing folder", wxID_FORWARD, "<tmp>/nowhere", {"Bad Path:\n<tmp>/nowhere\\"},
-         "<tmp>/nowhere\\", "path", 0},
+         "<tmp>/nowhere\\", "path", 0, ""},
         {"a file, not a folder", wxID_FORWARD, "<tmp>/plainfile", {"Bad Path:\n<tmp>/plainfile\\"},
-         "<tmp>/plainfile\\", "path", 0},
-        {"good folder", wxID_FORWARD, "<tmp>/hl", {}, "<tmp>/hl\\", "list", 1},
-        {"good folder ending in a backslash", wxID_FORWARD, "<tmp>/hl\\", {}, "<tmp>/hl\\", "list", 1},
-        {"good folder, Back rebuilds too", wxID_BACKWARD, "<tmp>/hl", {}, "<tmp>/hl\\", "welcome", 1},
+         "<tmp>/plainfile\\", "path", 0, ""},
+        // Without a "tfc" folder the walk ends in the Half-Life folder.
+        {"good folder", wxID_FORWARD, "<tmp>/hl", {}, "<tmp>/hl\\", "list", 1, "hl"},
+        {"good folder ending in a backslash", wxID_FORWARD, "<tmp>/hl\\", {}, "<tmp>/hl\\", "list", 1, "hl"},
+        {"good folder, Back rebuilds too", wxID_BACKWARD, "<tmp>/hl", {}, "<tmp>/hl\\", "welcome", 1, "hl"},
         // The rebuild resolves the relative folder again from inside it.
-        {"relative folder", wxID_FORWARD, "hl", {"Bad Path:\nhl\\"}, "hl\\", "list", 0},
+        {"relative folder", wxID_FORWARD, "hl", {"Bad Path:\nhl\\"}, "hl\\", "list", 0, "hl"},
     };
     tmp_.write("plainfile", "x");
     for (const PathCase& c : cases) {
@@ -267,6 +270,8 @@ TEST_F(ModListTest, PathPageAcceptsOnlyAFolderItCanEnter) {
         EXPECT_EQ(seen, expected);
         EXPECT_STREQ(gHalfLifeDir.c_str(), expand(c.halfLifeDir, tmp_.path()).c_str());
         EXPECT_EQ(server_.requestCount("/zephyr/mods.cfg"), c.fetches);
+        const std::string dir = *c.currentDir ? tmp_.file(c.currentDir) : tmp_.path();
+        EXPECT_EQ(platform::currentDirectory(), TextString(dir.c_str()));
     }
 }
 
