@@ -1,25 +1,24 @@
 #include "update/plan.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 const char* const kSkipMarker = "Skip";
 
 namespace {
 
+// Paths are equal as texts are: byte for byte up to the first NUL. The hash
+// covers the same bytes, so equal paths always meet in the table.
 std::uint64_t hashOf(const TextString& text) {  // FNV-1a
     std::uint64_t h = 14695981039346656037ull;
-    for (int i = 0; i < text.length(); ++i) {
-        h ^= static_cast<unsigned char>(text.c_str()[i]);
+    for (const char* p = text.c_str(); *p != '\0'; ++p) {
+        h ^= static_cast<unsigned char>(*p);
         h *= 1099511628211ull;
     }
     return h;
 }
 
-bool samePath(const TextString& a, const TextString& b) {
-    return a.length() == b.length() && std::memcmp(a.c_str(), b.c_str(), static_cast<std::size_t>(a.length())) == 0;
-}
+bool samePath(const TextString& a, const TextString& b) { return a == b; }
 
 }  // namespace
 

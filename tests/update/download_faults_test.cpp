@@ -127,12 +127,14 @@ TEST_F(DownloadFaultTest, UnsafeRelativePathsAreRefusedAndTheRestGoesOn) {
 
 // A NUL byte cuts the name that the system sees: the part file would be the
 // target itself, so a failed transfer would empty and remove it. Such a path
-// is refused.
+// is refused. Two paths that agree up to the NUL are one path: the later is
+// skipped.
 TEST_F(DownloadFaultTest, PathWithNulByteIsRefused) {
     server_.setFile("/f/x", "no such file", 404);
     server_.setFile("/f/good", "GOOD");
     const std::string nulPath("maps\\a.bsp\0x", 12);
-    serveEntries({{url("/f/x"), nulPath}, {url("/f/good"), "ok.bin"}});
+    const std::string samePath("maps\\a.bsp\0y", 12);
+    serveEntries({{url("/f/x"), nulPath}, {url("/f/x"), samePath}, {url("/f/good"), "ok.bin"}});
 
     run();
 
