@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -14,6 +16,7 @@
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "support/wx_test_support.h"
+#include "platform/bitmap_resource.h"
 #include "platform/platform.h"
 #include "wizard/wizard_pages.h"
 #include "wizard_driver.h"
@@ -47,6 +50,16 @@ wxString onlyStaticText(wxWindow* page) {
         if (auto* text = dynamic_cast<wxStaticText*>(child)) return text->GetLabel();
     }
     return "<no text>";
+}
+
+// True when `bitmap` shows the picture of the bitmap resource `name`.
+bool showsResource(const wxBitmap& bitmap, const char* name) {
+    const wxImage expected = platform::loadImageResource(name);
+    if (!bitmap.IsOk() || !expected.IsOk()) return false;
+    const wxImage shown = bitmap.ConvertToImage();
+    if (shown.GetSize() != expected.GetSize()) return false;
+    const unsigned char* data = shown.GetData();
+    return std::equal(data, data + 3 * shown.GetWidth() * shown.GetHeight(), expected.GetData());
 }
 
 class WizardTest : public ::testing::Test {
@@ -120,8 +133,8 @@ TEST_F(WizardTest, WalksItsFourPagesAndFinishesOnlyWithTheBoxTicked) {
         EXPECT_EQ(check->GetNext(), nullptr);
         EXPECT_EQ(check->m_checkbox->GetLabel(), "&Check me");
         EXPECT_FALSE(check->m_checkbox->GetValue());
-        EXPECT_TRUE(wizard.GetBitmap().IsOk());
-        EXPECT_TRUE(check->GetBitmap().IsOk()) << "page 4 has a picture of its own";
+        EXPECT_TRUE(showsResource(wizard.GetBitmap(), "wiztest"));
+        EXPECT_TRUE(showsResource(check->GetBitmap(), "wiztest2")) << "page 4 has a picture of its own";
         EXPECT_FALSE(list->GetBitmap().IsOk()) << "pages 1 to 3 show the wizard's";
         EXPECT_TRUE(boxes_.seen().empty());
 
