@@ -72,11 +72,17 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
     {
         net::EasyHandle handle;
         if (handle.valid()) view.setStatus("Downloading updates...");
+        // Without a handle no entry is visited, not even by the gauge, and
+        // every planned file counts as failed.
         for (int i = 0; i < files.size(); ++i) {
+            if (!handle.valid()) {
+                if (files[i].localPath != kSkipMarker) allGood = false;
+                continue;
+            }
             view.setGaugeValue(i);
             const FileEntry& entry = files[i];
             if (entry.localPath == kSkipMarker) continue;
-            if (!handle.valid() || stopRequested(stop)) {
+            if (stopRequested(stop)) {
                 allGood = false;
                 break;
             }
