@@ -108,7 +108,10 @@ PatcherFrame::PatcherFrame(const wxString& title)
     worker->Run();
 }
 
-PatcherFrame::~PatcherFrame() {}
+// However the frame goes (its close commands, or the window manager's close),
+// the update worker stops first: a process that ends under a running worker
+// can crash.
+PatcherFrame::~PatcherFrame() { stopUpdateWorker(); }
 
 void PatcherFrame::OnQuit(wxCommandEvent&) {
     stopUpdateWorker();
