@@ -37,6 +37,14 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
               const std::atomic<bool>* stop) {
     std::ostream& log = view.log();
 
+    // An unknown working folder (it could not be read) would turn into the
+    // root of the file system below; nothing is fetched or written then.
+    if (folder.length() == 0) {
+        log << "*** There was an error getting the config file - sorry :/" << std::endl;
+        view.setStatus("Could not get the server config!");
+        return 1;
+    }
+
     // Normalise: the base URL ends in "/", the folder in a backslash.
     if (baseUrl.length() == 0 || baseUrl[baseUrl.length() - 1] != '/') baseUrl += '/';
     if (folder.length() == 0 || folder[folder.length() - 1] != '\\') folder += '\\';

@@ -231,6 +231,17 @@ TEST_F(UpdateRunTest, FailedFetchReportsAndLeavesTheWindowUnfinished) {
     EXPECT_EQ("1", workFile("current.cfg"));
 }
 
+// A working folder that could not be read must not become the root folder.
+TEST_F(UpdateRunTest, UnknownWorkingFolderFetchesAndWritesNothing) {
+    server_.setFile("/zephyr/1/serverconfig.cfg", "OK\n\n-5\n");
+
+    EXPECT_EQ(1, runUpdate(TextString(url("/zephyr/1/").c_str()), TextString(), view_, &stop_));
+
+    EXPECT_EQ("*** There was an error getting the config file - sorry :/\n", view_.logText());
+    EXPECT_EQ((Events{"status:Could not get the server config!"}), view_.events);
+    EXPECT_TRUE(server_.requests().empty());
+}
+
 // A configuration that ends, or holds the wrong token, before a list's end
 // marker is not acted upon: nothing is downloaded, current.cfg stays.
 TEST_F(UpdateRunTest, DamagedConfigurationIsReportedAndNothingDownloaded) {
