@@ -39,6 +39,7 @@ bool isSafeRelativePath(const TextString& path) {
     // then be the target's own, and what the check below passes is not what
     // would be opened.
     if (text.find('\0') != std::string::npos) return false;
+    if (upper(text) == "CURRENT.CFG") return false;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find_first_of("\\/", start);

@@ -103,7 +103,7 @@ TEST_F(DownloadFaultTest, UnsafeRelativePathsAreRefusedAndTheRestGoesOn) {
     // the check itself is covered by the safe-path table.
     for (const char* path : {"..\\evil.bin", "maps\\..\\..\\evil.bin", "..", "\\evil.bin", "/evil.bin",
                              "C:\\evil.bin", "a:b", "con.txt", "maps\\CON", "Lpt1.bsp", "x.",
-                             "maps\\\\a.bsp", "maps\\", "nul\\a.bsp"}) {
+                             "maps\\\\a.bsp", "maps\\", "nul\\a.bsp", "current.cfg", "CURRENT.CFG"}) {
         SCOPED_TRACE(path);
         view_.reset();
         server_.clearRequests();

@@ -8,7 +8,8 @@ TEST(SafePathTest, RefusesPathsThatCouldLeaveTheWorkingFolder) {
     for (const char* path :
          {"", "..", "..\\x", "a\\..\\..\\x", "a/../x", "\\x", "/x", "C:\\x", "C:x", "a:b", "a\\\\b", "a//b",
           "a\\", ".", "a\\.\\b", "x.", "x ", "maps\\x.", "con", "CON", "con.txt", "Con.tar.gz", "con .txt",
-          "maps\\aux", "prn.cfg", "nul\\a", "COM1", "com9.bsp", "lpt1", "LPT9.txt"}) {
+          "maps\\aux", "prn.cfg", "nul\\a", "COM1", "com9.bsp", "lpt1", "LPT9.txt", "current.cfg",
+          "Current.CFG"}) {
         EXPECT_FALSE(isSafeRelativePath(path)) << '"' << path << '"';
     }
     EXPECT_FALSE(isSafeRelativePath(TextString("a.bsp") + '\0'));
@@ -17,7 +18,7 @@ TEST(SafePathTest, RefusesPathsThatCouldLeaveTheWorkingFolder) {
 TEST(SafePathTest, AcceptsOrdinaryPaths) {
     for (const char* path : {"a.bsp", "maps\\a.bsp", "gfx\\env\\sky.tga", "maps/a.bsp", "liblist.gam",
                              "console.txt", "con2.txt", "com10", "lpt0.bsp", "COM", "...a", ".hidden",
-                             "a b.txt", "x.y.z"}) {
+                             "a b.txt", "x.y.z", "maps\\current.cfg", "current.cfg.bak"}) {
         EXPECT_TRUE(isSafeRelativePath(path)) << '"' << path << '"';
     }
 }
