@@ -75,7 +75,10 @@ PatcherFrame::PatcherFrame(const wxString& title)
     SetStatusText("Getting server config...", 0);
 
     // Blocks the window's construction; the shared transfer time-outs bound it.
-    if (fetchConfigAndStatus(updateBaseUrl(), platform::currentDirectory()))
+    // A working folder that cannot be read is not replaced by the file
+    // system's root: nothing is fetched then.
+    const TextString workingFolder = platform::currentDirectory();
+    if (workingFolder.length() > 0 && fetchConfigAndStatus(updateBaseUrl(), workingFolder))
         logStream() << "Config file downloaded!" << std::endl;
     else
         logStream() << "*** There was an error getting the config file - sorry :/" << std::endl;

@@ -16,12 +16,14 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "frame_fixture.h"
+#include "platform/platform.h"
 #include "support/wx_test_support.h"
 #include "update/worker_control.h"
 
@@ -289,3 +291,27 @@ TEST_F(MenuTest, LabelsHelpStringsAndAccelerators) {
 }
 
 }  // namespace
+
+using UnreadableWorkingFolderTest = apptest::FrameFixture;
+
+// When the working folder cannot be read (it was removed under the running
+// program), neither the start-up fetch nor the worker falls back to the file
+// system's root: both report the error and fetch nothing.
+TEST_F(UnreadableWorkingFolderTest, FetchesNothingAndWritesNothingAtTheRoot) {
+    const bool rootHadConfig = platform::isRegularFile("/serverconfig.cfg");
+    work_.makeDir("gone");
+    ASSERT_TRUE(platform::changeDirectory(work_.file("gone").c_str()));
+    std::filesystem::remove(work_.file("gone"));
+    ASSERT_EQ(0, platform::currentDirectory().length());
+
+    PatcherFrame* f = openFrame();
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [f] { return f->GetStatusBar()->GetStatusText(0) == "Could not get the server config!"; }, 5000ms));
+
+    const std::string error = "*** There was an error getting the config file - sorry :/\n";
+    EXPECT_EQ(error + error, log_.str());
+    EXPECT_TRUE(server_.requests().empty());
+    if (!rootHadConfig) {
+        EXPECT_FALSE(platform::isRegularFile("/serverconfig.cfg"));
+    }
+}
