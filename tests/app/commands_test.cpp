@@ -87,21 +87,12 @@ TEST_F(CommandTest, EveryCloseCommandClosesTheFrame) {
 // commands; the update worker must still stop before the process can end under
 // it: its transfer aborted, the old file kept, no partial file left.
 TEST_F(CommandTest, ClosingFromOutsideStopsTheWorkerToo) {
-    work_.write("current.cfg", "1.0");
-    work_.write("maps/big.bsp", "the old map");
-    server_.setTrickle("/f/big", std::string(400000, 'b'), 1000, 20ms);
-    server_.setFile("/zephyr/1/serverconfig.cfg",
-                    "OK\n\n1.1 v\n-5\nFILES\n1.1 " + server_.url("/f/big") + " maps\\big.bsp\n-5\n");
-    PatcherFrame* frame = openFrame();
-    ASSERT_TRUE(testsupport::processEventsUntil(
-        [this] { return work_.read("maps/big.bsp.zephyr-part").size() > 2000; }, 10000ms));
+    PatcherFrame* frame = openFrameDuringSlowDownload();
+    ASSERT_NE(nullptr, frame);
 
     frame->Close();
     ASSERT_TRUE(frameClosed());
-    ASSERT_FALSE(work_.exists("maps/big.bsp.zephyr-part")) << "the worker still runs";
-    EXPECT_EQ(work_.read("maps/big.bsp"), "the old map");
-    EXPECT_EQ(work_.read("current.cfg"), "1.0");
-    EXPECT_NE(log_.str().find("   Finished! ERROR=42\n"), std::string::npos) << log_.str();
+    expectSlowDownloadAborted();
 }
 
 TEST_F(CommandTest, AboutShowsTheBoxAndLeavesTheFrameAsItWas) {

@@ -1,5 +1,8 @@
 #include "frame_fixture.h"
 
+#include <wx/button.h>
+#include <wx/statusbr.h>
+
 #include "net/server_address.h"
 #include "platform/platform.h"
 #include "update/worker_control.h"
@@ -52,6 +55,32 @@ PatcherFrame* FrameFixture::openSettledFrame() {
 
 bool FrameFixture::frameClosed() {
     return testsupport::processEventsUntil([this] { return !frame_; }, 3000ms);
+}
+
+bool FrameFixture::runFinished() {
+    return testsupport::processEventsUntil([this] { return frame_ && frame_->m_doneButton->IsEnabled(); },
+                                           10000ms);
+}
+
+std::string FrameFixture::status() const { return frame_->GetStatusBar()->GetStatusText(0).utf8_string(); }
+
+PatcherFrame* FrameFixture::openFrameDuringSlowDownload() {
+    work_.write("current.cfg", "1.0");
+    work_.write("maps/big.bsp", "the old map");
+    server_.setTrickle("/f/big", std::string(400000, 'b'), 1000, 20ms);
+    server_.setFile("/zephyr/1/serverconfig.cfg",
+                    "OK\n\n1.1 v\n-5\nFILES\n1.1 " + server_.url("/f/big") + " maps\\big.bsp\n-5\n");
+    PatcherFrame* frame = openFrame();
+    const bool downloading = testsupport::processEventsUntil(
+        [this] { return work_.read("maps/big.bsp.zephyr-part").size() > 2000; }, 10000ms);
+    return downloading ? frame : nullptr;
+}
+
+void FrameFixture::expectSlowDownloadAborted() {
+    EXPECT_FALSE(work_.exists("maps/big.bsp.zephyr-part")) << "the worker still runs";
+    EXPECT_EQ("the old map", work_.read("maps/big.bsp"));
+    EXPECT_EQ("1.0", work_.read("current.cfg"));
+    EXPECT_NE(std::string::npos, log_.str().find("   Finished! ERROR=42\n")) << log_.str();
 }
 
 }  // namespace apptest

@@ -35,6 +35,18 @@ protected:
     PatcherFrame* openSettledFrame();
     // Processes events until the frame is gone; false when it is still alive.
     bool frameClosed();
+    // Processes events until the update run has enabled "Done! :D".
+    bool runFinished();
+    // Status field 0 of the open frame.
+    std::string status() const;
+
+    // A frame whose worker is in the middle of a slow download that would
+    // replace maps/big.bsp ("the old map") and record version 1.1 over 1.0;
+    // null when the download did not get going.
+    PatcherFrame* openFrameDuringSlowDownload();
+    // After the frame closed during that download: the transfer was aborted,
+    // the old file and current.cfg are as they were, no partial file is left.
+    void expectSlowDownloadAborted();
 
     testsupport::TempDir work_;
     testsupport::HttpTestServer server_;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/patcher_frame.h"
+#include "../app/frame_fixture.h"
 #include "core/log.h"
 #include "net/server_address.h"
 #include "platform/platform.h"
@@ -27,47 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class WorkerWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousDir_ = platform::currentDirectory();
-        previousRoot_ = serverRoot();
-        ASSERT_TRUE(platform::changeDirectory(work_.path().c_str()));
-        setServerRootForTesting(server_.url("").c_str());
-        server_.setFile("/zephyr/1/status.html", "<html><body>Server news</body></html>\n");
-        setLogStream(&log_);
-    }
-    void TearDown() override {
-        stopUpdateWorker();
-        if (frame_) {
-            frame_->Destroy();
-            testsupport::processEventsUntil([this] { return !frame_; }, 2000ms);
-        }
-        setLogStream(nullptr);
-        setServerRootForTesting(previousRoot_);
-        platform::changeDirectory(previousDir_);
-    }
-
-    PatcherFrame* openFrame() {
-        auto* frame = new PatcherFrame("Zephyr BETA");
-        frame_ = frame;
-        return frame;
-    }
-    bool runFinished() {
-        return testsupport::processEventsUntil([this] { return frame_ && frame_->m_doneButton->IsEnabled(); },
-                                               10000ms);
-    }
-    std::string status() const { return frame_->GetStatusBar()->GetStatusText(0).utf8_string(); }
-
-    testsupport::TempDir work_;
-    testsupport::HttpTestServer server_;
-    std::ostringstream log_;
-    wxWeakRef<PatcherFrame> frame_;
-
-private:
-    TextString previousDir_;
-    TextString previousRoot_;
-};
+using WorkerWindowTest = apptest::FrameFixture;
 
 TEST_F(WorkerWindowTest, UpdateRunEndsWithFullGaugeDoneEnabledAndLastStatus) {
     work_.write("current.cfg", "1.0");
@@ -117,15 +78,8 @@ TEST_F(WorkerWindowTest, FailedFetchLeavesTheWindowUnfinished) {
 // Closing the frame in the middle of a slow download stops the worker and its
 // transfer: the window goes at once, the old file stays, nothing is left over.
 TEST_F(WorkerWindowTest, ClosingDuringADownloadStopsTheWorkerCleanly) {
-    work_.write("current.cfg", "1.0");
-    work_.write("maps/big.bsp", "the old map");
-    server_.setTrickle("/f/big", std::string(400000, 'b'), 1000, 20ms);
-    server_.setFile("/zephyr/1/serverconfig.cfg",
-                    "OK\n\n1.1 v\n-5\nFILES\n1.1 " + server_.url("/f/big") + " maps\\big.bsp\n-5\n");
-
-    PatcherFrame* frame = openFrame();
-    ASSERT_TRUE(testsupport::processEventsUntil(
-        [this] { return work_.read("maps/big.bsp.zephyr-part").size() > 2000; }, 10000ms));
+    PatcherFrame* frame = openFrameDuringSlowDownload();
+    ASSERT_NE(nullptr, frame);
 
     const auto start = std::chrono::steady_clock::now();
     wxCommandEvent cancel(wxEVT_BUTTON, PatcherFrame::ID_CLOSE);
@@ -135,10 +89,7 @@ TEST_F(WorkerWindowTest, ClosingDuringADownloadStopsTheWorkerCleanly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     testsupport::processEventsFor(300ms);  // late effects of the worker find no frame
 
-    EXPECT_EQ("the old map", work_.read("maps/big.bsp"));
-    EXPECT_FALSE(work_.exists("maps/big.bsp.zephyr-part"));
-    EXPECT_EQ("1.0", work_.read("current.cfg"));
-    EXPECT_NE(std::string::npos, log_.str().find("   Finished! ERROR=42\n"));
+    expectSlowDownloadAborted();
 }
 
 }  // namespace
