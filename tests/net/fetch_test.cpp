@@ -16,6 +16,7 @@
 #include "net/transfer.h"
 #include "platform/platform.h"
 #include "support/http_test_server.h"
+#include "support/short_transfer_limits.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -35,12 +36,7 @@ std::string currentDir() { return canonical(platform::currentDirectory().c_str()
 
 class FetchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = net::transferLimits();
-        net::transferLimits().connectTimeoutSeconds = 3;
-        net::transferLimits().lowSpeedTimeSeconds = 1;
-    }
-    void TearDown() override { net::transferLimits() = saved_; }
+    testsupport::ShortTransferLimits limits_;
 
     TextString base() const { return TextString(server_.url("/zephyr/1/").c_str()); }
     TextString folder(const char* suffix = "") const { return TextString((dir_.path() + suffix).c_str()); }
@@ -50,7 +46,6 @@ protected:
     std::ostringstream log_;
 
 private:
-    net::TransferLimits saved_;
 };
 
 // Both local folder forms work (the worker's ends in a backslash, giving a

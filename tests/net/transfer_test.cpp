@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "support/http_test_server.h"
+#include "support/short_transfer_limits.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,12 +23,7 @@ using testsupport::TempDir;
 
 class TransferTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = net::transferLimits();
-        net::transferLimits().connectTimeoutSeconds = 3;
-        net::transferLimits().lowSpeedTimeSeconds = 1;
-    }
-    void TearDown() override { net::transferLimits() = saved_; }
+    testsupport::ShortTransferLimits limits_;
 
     // Runs one transfer of `path` into the file "out" (binary) and returns its code.
     int fetch(const std::string& path, const net::TransferOptions& options) {
@@ -44,7 +40,6 @@ protected:
     net::EasyHandle handle_;
 
 private:
-    net::TransferLimits saved_;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
