@@ -1,3 +1,7 @@
+// What only the POSIX implementation shows: write errors of a full device,
+// file permissions, processes and a current folder that was removed. The
+// shared promises of platform.h are in platform_contract_test.cpp.
+
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -61,50 +65,6 @@ protected:
     fs::path saved_;
 };
 
-TEST_F(PlatformTest, WritingModes) {
-    struct Case {
-        const char* mode;
-        std::string expected;
-    };
-    const std::string written = "a\nb\r\n\nend";
-    const Case cases[] = {
-        {"wa", "a\r\nb\r\r\n\r\nend"},
-        {"w", "a\r\nb\r\r\n\r\nend"},
-        {"wt", "a\r\nb\r\r\n\r\nend"},
-        {"wb", written},
-    };
-    for (const Case& c : cases) {
-        const fs::path file = root_ / "out.txt";
-        writeBytes(file, "old contents that must go away");
-        std::FILE* f = platform::openFile(file.c_str(), c.mode);
-        ASSERT_NE(f, nullptr) << c.mode;
-        ASSERT_EQ(std::fwrite(written.data(), 1, written.size(), f), written.size());
-        ASSERT_EQ(std::fclose(f), 0);
-        EXPECT_EQ(readBytes(file), c.expected) << "mode " << c.mode;
-    }
-}
-
-TEST_F(PlatformTest, TextModeWriterHandlesLargeWrites) {
-    std::string written, expected;
-    for (int i = 0; i < 20000; ++i) {
-        written += "line " + std::to_string(i) + "\n";
-        expected += "line " + std::to_string(i) + "\r\n";
-    }
-    const fs::path file = root_ / "big.txt";
-    std::FILE* f = platform::openFile(file.c_str(), "wa");
-    ASSERT_NE(f, nullptr);
-    // Mixed-size writes, as a transfer delivers them.
-    std::size_t pos = 0, chunk = 1;
-    while (pos < written.size()) {
-        const std::size_t n = std::min(chunk, written.size() - pos);
-        ASSERT_EQ(std::fwrite(written.data() + pos, 1, n, f), n);
-        pos += n;
-        chunk = chunk * 3 % 9001 + 1;
-    }
-    ASSERT_EQ(std::fclose(f), 0);
-    EXPECT_EQ(readBytes(file), expected);
-}
-
 TEST_F(PlatformTest, WriteErrorsSurfaceInClose) {
     for (const char* mode : {"wa", "wb"}) {
         std::FILE* f = platform::openFile("/dev/full", mode);
@@ -114,112 +74,11 @@ TEST_F(PlatformTest, WriteErrorsSurfaceInClose) {
     }
 }
 
-std::vector<std::string> readLines(const fs::path& file) {
-    std::unique_ptr<std::istream> in = platform::openTextInput(file.c_str());
-    std::vector<std::string> lines;
-    if (!in) return lines;
-    TextString line;
-    while (getline(*in, line)) lines.push_back(line.c_str());
-    if (line.length() > 0) lines.push_back(line.c_str());
-    return lines;
-}
-
-TEST_F(PlatformTest, TextModeReading) {
-    struct Case {
-        std::string bytes;
-        std::vector<std::string> lines;
-    };
-    const std::string longLine(5000, 'x');  // crosses the reader's internal buffer
-    const Case cases[] = {
-        {"one\r\r\ntwo", {"one\r", "two"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\rb\n\r", {"a\rb", "\r"}},
-        {"\r\n\r\n", {"", ""}},
-        {longLine + "\r\n" + longLine + "\r\nend", {longLine, longLine, "end"}},
-        {"", {}},
-    };
-    for (const Case& c : cases) {
-        const fs::path file = root_ / "in.cfg";
-        writeBytes(file, c.bytes);
-        EXPECT_EQ(readLines(file), c.lines);
-    }
-}
-
-TEST_F(PlatformTest, TextModeReadingOfWords) {
-    // The word reader pushes back the white space after a word; that must work
-    // on the text-mode stream too, also where a carriage return was dropped.
-    writeBytes(root_ / "words.cfg", "1.5\r\nfirst word\r\n-5\r\n");
-    std::unique_ptr<std::istream> in = platform::openTextInput(windowsStyle((root_ / "words.cfg").string()));
-    ASSERT_TRUE(in);
-    TextString word, line;
-    *in >> word;
-    EXPECT_STREQ(word.c_str(), "1.5");
-    getline(*in, line);
-    EXPECT_STREQ(line.c_str(), "");
-    getline(*in, line);
-    EXPECT_STREQ(line.c_str(), "first word");
-    double number = 0;
-    *in >> number;
-    EXPECT_EQ(number, -5);
-}
-
-TEST_F(PlatformTest, BackslashAndDoubledSeparators) {
-    const std::string base = root_.string();
-    const TextString folder = windowsStyle(base) + "\\\\sub";
-    EXPECT_TRUE(platform::makeDirectory(folder + "\\"));
-    EXPECT_FALSE(platform::makeDirectory(folder));  // exists already
-    EXPECT_TRUE(fs::is_directory(root_ / "sub"));
-    EXPECT_TRUE(platform::isDirectory(folder + "\\"));
-    EXPECT_FALSE(platform::isRegularFile(folder));
-
-    const TextString file = folder + "\\\\file.txt";
-    std::FILE* f = platform::openFile(file, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("data", f);
-    ASSERT_EQ(std::fclose(f), 0);
-    EXPECT_EQ(readBytes(root_ / "sub" / "file.txt"), "data");
-    EXPECT_TRUE(platform::isRegularFile(file));
-    EXPECT_FALSE(platform::isDirectory(file));
-
-    // A rename replaces an existing target.
-    writeBytes(root_ / "sub" / "target.txt", "old");
-    EXPECT_TRUE(platform::renameFile(file, folder + "\\target.txt"));
-    EXPECT_EQ(readBytes(root_ / "sub" / "target.txt"), "data");
-    EXPECT_FALSE(fs::exists(root_ / "sub" / "file.txt"));
-
-    EXPECT_TRUE(platform::changeDirectory(folder + "\\"));
-    EXPECT_EQ(fs::current_path(), root_ / "sub");
-    EXPECT_EQ(std::string(platform::currentDirectory().c_str()), (root_ / "sub").string());
-    EXPECT_TRUE(platform::fileInCurrentDirectory("target.txt"));
-
-    EXPECT_TRUE(platform::removeFile(folder + "\\\\target.txt"));
-    EXPECT_FALSE(fs::exists(root_ / "sub" / "target.txt"));
-    EXPECT_FALSE(platform::removeFile(folder + "\\target.txt"));
-
+TEST_F(PlatformTest, NativePathTurnsEveryBackslash) {
     EXPECT_STREQ(platform::nativePath("a\\b\\\\c\\").c_str(), "a/b//c/");
 }
 
-TEST_F(PlatformTest, FailuresAreReportedNotFatal) {
-    const TextString missing = windowsStyle(root_.string()) + "\\missing";
-    EXPECT_EQ(platform::openFile(missing + "\\file.txt", "wa"), nullptr);
-    EXPECT_EQ(platform::openFile(missing + "\\file.txt", "wb"), nullptr);
-    EXPECT_EQ(platform::openFile(windowsStyle(root_.string()), "wb"), nullptr);  // a folder
-    EXPECT_EQ(platform::openFile(windowsStyle(root_.string()) + "\\x", "r"), nullptr);  // not a write mode
-    EXPECT_EQ(platform::openTextInput(missing + "\\file.txt"), nullptr);
-    EXPECT_FALSE(platform::changeDirectory(missing));
-    EXPECT_FALSE(platform::makeDirectory(missing + "\\deeper"));
-    EXPECT_FALSE(platform::isDirectory(missing));
-    EXPECT_FALSE(platform::isRegularFile(missing));
-    EXPECT_FALSE(platform::isDirectory(""));
-    EXPECT_FALSE(platform::renameFile(missing + "\\a", missing + "\\b"));
-    EXPECT_FALSE(platform::removeFile(missing));
-    TextString tempPath("unchanged");
-    EXPECT_EQ(platform::createTempFile(missing, false, tempPath), nullptr);
-    EXPECT_STREQ(tempPath.c_str(), "unchanged");
-    EXPECT_EQ(fs::current_path(), saved_);
-}
-
-TEST_F(PlatformTest, CurrentDirectoryOfAnyLength) {
+TEST_F(PlatformTest, CurrentDirectoryOfAnyLengthOrEmptyWhenRemoved) {
     ASSERT_TRUE(platform::changeDirectory(root_.c_str()));
     fs::path expected = root_;
     const std::string component(60, 'd');
@@ -231,47 +90,26 @@ TEST_F(PlatformTest, CurrentDirectoryOfAnyLength) {
     const TextString cwd = platform::currentDirectory();
     EXPECT_GT(cwd.length(), 600);
     EXPECT_EQ(std::string(cwd.c_str()), expected.string());
+
+    // A folder removed under the program cannot be read back: empty.
+    fs::remove(expected);
+    EXPECT_EQ(platform::currentDirectory().length(), 0);
 }
 
-TEST_F(PlatformTest, FileInCurrentDirectory) {
-    ASSERT_TRUE(platform::changeDirectory(root_.c_str()));
-    EXPECT_FALSE(platform::fileInCurrentDirectory("current.cfg"));
-    fs::create_directory(root_ / "current.cfg");  // a folder of that name does not count
-    EXPECT_FALSE(platform::fileInCurrentDirectory("current.cfg"));
-    fs::remove(root_ / "current.cfg");
-    writeBytes(root_ / "current.cfg", "1.0\r\n");
-    EXPECT_TRUE(platform::fileInCurrentDirectory("current.cfg"));
-    fs::create_directory(root_ / "other");
-    ASSERT_TRUE(platform::changeDirectory("other"));
-    EXPECT_FALSE(platform::fileInCurrentDirectory("current.cfg"));
-}
-
-TEST_F(PlatformTest, CreateTempFileMakesUniqueFilesInTheFolder) {
+TEST_F(PlatformTest, TemporaryFilesGetThePermissionsOfANewFile) {
     fs::create_directory(root_ / "game");
     const mode_t oldMask = ::umask(022);
-    std::vector<std::string> paths;
-    for (const TextString& folder : {windowsStyle((root_ / "game").string()),
-                                     windowsStyle((root_ / "game").string()) + "\\"}) {
-        for (bool textMode : {false, true}) {
-            TextString tempPath;
-            std::FILE* f = platform::createTempFile(folder, textMode, tempPath);
-            ASSERT_NE(f, nullptr);
-            std::fputs("x\n", f);
-            ASSERT_EQ(std::fclose(f), 0);
-            const fs::path p(tempPath.c_str());
-            EXPECT_EQ(p.parent_path(), root_ / "game");
-            EXPECT_EQ(readBytes(p), textMode ? "x\r\n" : "x\n");
-            // Permissions as for any new file, since it replaces a game file.
-            EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
-                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                          fs::perms::others_read);
-            paths.push_back(tempPath.c_str());
-        }
+    for (bool textMode : {false, true}) {
+        TextString tempPath;
+        std::FILE* f = platform::createTempFile(windowsStyle((root_ / "game").string()), textMode, tempPath);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fclose(f), 0);
+        // As for any new file, since it replaces a game file.
+        EXPECT_EQ(fs::status(tempPath.c_str()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
     }
     ::umask(oldMask);
-    std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "game"), fs::directory_iterator()), 4);
 }
 
 bool waitForFile(const fs::path& p, std::chrono::milliseconds timeout) {
@@ -283,7 +121,7 @@ bool waitForFile(const fs::path& p, std::chrono::milliseconds timeout) {
     return fs::exists(p);
 }
 
-TEST_F(PlatformTest, StartDetachedDoesNotWait) {
+TEST_F(PlatformTest, StartedProgramIsNotOurChild) {
     fs::create_directory(root_ / "mud");
     // The script waits until the test has seen startDetached return, records
     // where it runs, and gives up after about five seconds.
@@ -305,15 +143,11 @@ TEST_F(PlatformTest, StartDetachedDoesNotWait) {
     EXPECT_EQ(errno, ECHILD);
 }
 
-TEST_F(PlatformTest, StartDetachedReportsWhatCannotStart) {
+TEST_F(PlatformTest, AFileWithoutExecutePermissionDoesNotStart) {
     ASSERT_TRUE(platform::changeDirectory(root_.c_str()));
-    writeBytes(root_ / "plain.exe", "#!/bin/sh\n");
-    fs::permissions(root_ / "plain.exe", fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_directory(root_ / "folder.exe");
-    EXPECT_FALSE(platform::startDetached("devov.exe"));   // missing
-    EXPECT_FALSE(platform::startDetached("plain.exe"));   // not executable
-    EXPECT_FALSE(platform::startDetached("folder.exe"));  // a folder
-    EXPECT_FALSE(platform::startDetached("sh"));          // only the current directory counts
+    writeBytes(root_ / "devov.exe", "#!/bin/sh\n");
+    fs::permissions(root_ / "devov.exe", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(platform::startDetached("devov.exe"));
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }
 
