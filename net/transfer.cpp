@@ -4,7 +4,18 @@
 
 #include <mutex>
 
+#include "net/transfer_result.h"
+
 namespace net {
+
+// The named codes are libcurl's own numbers.
+static_assert(kTransferOk == CURLE_OK && kTransferUnsupportedProtocol == CURLE_UNSUPPORTED_PROTOCOL &&
+              kTransferFailedInit == CURLE_FAILED_INIT && kTransferCouldNotConnect == CURLE_COULDNT_CONNECT &&
+              kTransferPartialFile == CURLE_PARTIAL_FILE && kTransferHttpError == CURLE_HTTP_RETURNED_ERROR &&
+              kTransferWriteError == CURLE_WRITE_ERROR && kTransferTimedOut == CURLE_OPERATION_TIMEDOUT &&
+              kTransferTooManyRedirects == CURLE_TOO_MANY_REDIRECTS &&
+              kTransferAborted == CURLE_ABORTED_BY_CALLBACK && kTransferFileTooLarge == CURLE_FILESIZE_EXCEEDED,
+              "transfer result codes must match libcurl's");
 
 TransferLimits& transferLimits() {
     static TransferLimits limits;

@@ -53,7 +53,7 @@ private:
 // Runs one blocking transfer of `url` into the open file `sink` on `handle`,
 // with the shared settings (at most 5 redirections, http and https only,
 // time-outs, nothing printed by libcurl) and the given options. Returns
-// libcurl's result code: 0 on success.
+// libcurl's result code, named in net/transfer_result.h: 0 on success.
 int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
                     const TransferOptions& options);
 

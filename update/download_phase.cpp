@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "net/transfer.h"
+#include "net/transfer_result.h"
 #include "platform/platform.h"
 #include "update/plan.h"
 #include "update/safe_path.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-// libcurl's "write error": what a file that cannot be written is reported as.
-constexpr int kWriteError = 23;
+// What a file that cannot be written is reported as.
+constexpr int kWriteError = net::kTransferWriteError;
 
 bool stopRequested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
