@@ -7,6 +7,7 @@
 
 #include "core/own_files.h"
 #include "net/transfer.h"
+#include "net/transfer_result.h"
 #include "platform/platform.h"
 #include "update/plan.h"
 #include "update/safe_path.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// libcurl's "write error": what a file that cannot be written is reported as.
-constexpr int kWriteError = 23;
+// What a file that cannot be written is reported as.
+constexpr int kWriteError = net::kTransferWriteError;
 
 bool stopRequested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
@@ -38,8 +39,10 @@ void createFolders(const TextString& folder, const TextString& relativePath) {
 
 // Fetches one entry into place and returns libcurl's code, or kWriteError when
 // the target cannot be written.
+// `number` and `count` place the entry among the files of the run, for the
+// view's progress.
 int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString& ext,
-               UpdateView& view, const std::atomic<bool>* stop) {
+               int number, int count, UpdateView& view, const std::atomic<bool>* stop) {
     TempFile temp;
     if (!temp.create(entry.localPath, isTextExtension(ext))) {
         view.log() << "   Finished! ";
@@ -50,6 +53,12 @@ int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString
     options.failOnHttpError = true;
     options.maxBytes = downloadLimits().maxFileBytes;
     options.stop = stop;
+    long long received = 0;
+    options.onBody = [&](const char*, std::size_t size) {
+        received += static_cast<long long>(size);
+        view.downloadProgress(number, count, received);
+    };
+    view.downloadProgress(number, count, 0);
     int code = net::performTransfer(handle, entry.url, temp.file(), options);
     view.log() << "   Finished! ";
     if (!temp.close() && code == 0) code = kWriteError;
@@ -91,6 +100,12 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
     log << "Would you like to update now [yes or no] > "
         << "-----------------------------------" << std::endl;
 
+    int fileCount = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        if (files[i].localPath != kSkipMarker) ++fileCount;
+    }
+    int fileNumber = 0;
+
     bool allGood = true;
     std::set<std::string> touchedFolders{folder.c_str()};
     {
@@ -106,6 +121,7 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
             view.setGaugeValue(i);
             const FileEntry& entry = files[i];
             if (entry.localPath == kSkipMarker) continue;
+            ++fileNumber;
             if (stopRequested(stop)) {
                 allGood = false;
                 break;
@@ -123,7 +139,7 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
             const TextString ext = entry.localPath.substr(entry.localPath.length() - 3, 3);
             createFolders(folder, entry.displayPath);
             touchedFolders.insert(folderOf(entry.localPath).c_str());
-            const int code = fetchEntry(handle, entry, ext, view, stop);
+            const int code = fetchEntry(handle, entry, ext, fileNumber, fileCount, view, stop);
             if (code == 0) {
                 log << "GOOD" << std::endl;
             } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <ostream>
 
 #include "core/text_string.h"
@@ -12,5 +13,6 @@
 // gets the failed-fetch line. When another run holds the lock nothing is
 // fetched or printed: the update run, given the same lock, says so. The
 // caller keeps `lock` until its update run has ended. True when the fetch
-// succeeded.
-bool startupFetch(const TextString& baseUrl, const TextString& folder, UpdateLock& lock, std::ostream& log);
+// succeeded. When `stop` becomes true the transfer in progress is aborted.
+bool startupFetch(const TextString& baseUrl, const TextString& folder, UpdateLock& lock, std::ostream& log,
+                  const std::atomic<bool>* stop = nullptr);

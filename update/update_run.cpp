@@ -154,8 +154,7 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
 
     // Download, or finish the window when there is nothing to fetch.
     if (updateNeeded) {
-        runDownloadPhase(files, latest, folder, view, stop);
-        return 0;
+        return runDownloadPhase(files, latest, folder, view, stop) ? 0 : 1;
     }
     view.enableDone();
     view.redraw();

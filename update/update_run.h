@@ -10,8 +10,8 @@
 // page, compares the installed version with the listed ones, plans and, when a
 // newer version is listed, downloads it and records it. Reports through `view`.
 // When `stop` becomes true the run ends as soon as it can, without recording a
-// version. Returns 1 when the server files could not be fetched or read, or
-// another run holds the folder, else 0.
+// version. Returns 1 when the server files could not be fetched or read, a
+// planned file could not be updated, or another run holds the folder; else 0.
 //
 // Only one run updates a folder at a time. A caller that has taken the
 // folder's update lock (for its start-up fetch) hands it over as `lock`; one
