@@ -2,7 +2,9 @@
 
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -166,6 +168,60 @@ bool startDetached(const char* program) {
     } while (n < 0 && errno == EINTR);
     ::close(pipeFds[0]);
     return n == 0;
+}
+
+bool isUsableFolderName(const TextString& nativeFolder) {
+    for (int i = 0; i < nativeFolder.length(); ++i) {
+        if (nativeFolder[i] == '\\') return false;
+    }
+    return true;
+}
+
+std::FILE* createNewFile(const TextString& path, bool textMode) {
+    // O_NOFOLLOW is implied by O_EXCL for the last component; it is kept for
+    // clarity. 0666 like fopen, so the umask decides.
+    const int fd = ::open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* raw = ::fdopen(fd, "wb");
+    if (raw == nullptr) {
+        ::close(fd);
+        ::unlink(nativePath(path).c_str());
+        return nullptr;
+    }
+    return textMode ? wrapTextModeWriter(raw) : raw;
+}
+
+bool listFolder(const TextString& folder, std::vector<TextString>& names) {
+    DIR* dir = ::opendir(nativePath(folder).c_str());
+    if (dir == nullptr) return false;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.push_back(TextString(entry->d_name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// flock() locks belong to the open file description, so two opens of the same
+// file exclude each other within one process too (fcntl locks would not).
+LockResult lockFile(const TextString& path, LockHandle& handle) {
+    const int fd = ::open(nativePath(path).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return LockResult::kFailed;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? LockResult::kBusy : LockResult::kFailed;
+    }
+    handle = fd;
+    return LockResult::kAcquired;
+}
+
+void unlockFile(LockHandle handle) {
+    if (handle >= 0) ::close(static_cast<int>(handle));  // closing releases the lock
 }
 
 }  // namespace platform

@@ -9,6 +9,9 @@
 #include <shellapi.h>
 
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -147,6 +150,58 @@ bool findBitmapResource(const char* name, ResourceBytes& out) {
     out.data = it->second.data();
     out.size = it->second.size();
     return true;
+}
+
+// A backslash is a separator here, so every folder name the system gives is usable.
+bool isUsableFolderName(const TextString&) { return true; }
+
+// _O_EXCL creates with CREATE_NEW, which fails on any existing name, a
+// symbolic link or junction included.
+std::FILE* createNewFile(const TextString& path, bool textMode) {
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_NOINHERIT | (textMode ? _O_TEXT : _O_BINARY),
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* f = _fdopen(fd, textMode ? "wt" : "wb");
+    if (f == nullptr) {
+        _close(fd);
+        DeleteFileA(path.c_str());
+    }
+    return f;
+}
+
+bool listFolder(const TextString& folder, std::vector<TextString>& names) {
+    std::string pattern = folder.c_str();
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+        names.push_back(TextString(data.cFileName));
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return true;
+}
+
+// A byte-range lock on the lock file's first byte; the system drops it when
+// the handle is closed or the process ends. The handle is not inherited.
+LockResult lockFile(const TextString& path, LockHandle& handle) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LockResult::kFailed;
+    OVERLAPPED at = {};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(file);
+        return busy ? LockResult::kBusy : LockResult::kFailed;
+    }
+    handle = reinterpret_cast<LockHandle>(file);
+    return LockResult::kAcquired;
+}
+
+void unlockFile(LockHandle handle) {
+    if (handle != kNoLock) CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
 }  // namespace platform
