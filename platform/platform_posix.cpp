@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/device_name.h"
 #include "platform/text_mode.h"
 
 extern char** environ;
@@ -51,9 +52,13 @@ static bool statIs(const TextString& path, mode_t kind) {
     return ::stat(nativePath(path).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
 }
 
-bool fileInCurrentDirectory(const char* name) { return statIs(TextString(name), S_IFREG); }
+// A Windows device name is never a regular file, so that a folder holding a
+// file "nul" or "CON.cfg" behaves as it would on Windows.
+bool fileInCurrentDirectory(const char* name) {
+    return name != nullptr && !namesWindowsDevice(name) && statIs(TextString(name), S_IFREG);
+}
 bool isDirectory(const TextString& path) { return statIs(path, S_IFDIR); }
-bool isRegularFile(const TextString& path) { return statIs(path, S_IFREG); }
+bool isRegularFile(const TextString& path) { return !namesWindowsDevice(path.c_str()) && statIs(path, S_IFREG); }
 
 static bool isTextMode(const char* mode) { return std::strchr(mode, 'b') == nullptr; }
 
@@ -115,12 +120,20 @@ bool renameFile(const TextString& from, const TextString& to) {
 
 bool removeFile(const TextString& path) { return ::unlink(nativePath(path).c_str()) == 0; }
 
+// Only a regular file in the current directory is started, by its full path:
+// never a program found on the search path, never a folder.
 // Forks twice so the program is not our child and leaves no zombie; the
 // intermediate child is reaped at once. A close-on-exec pipe tells whether
 // execve succeeded: it reaches end of file on success and carries errno on
 // failure. Between fork and exec only async-signal-safe calls are made.
 bool startDetached(const char* program) {
-    const std::string path = std::string("./") + nativePath(program).c_str();
+    if (program == nullptr || *program == '\0') return false;
+    const TextString folder = currentDirectory();
+    if (folder.length() == 0) return false;
+    std::string path = folder.c_str();
+    if (path.back() != '/') path += '/';
+    path += nativePath(program).c_str();
+    if (!isRegularFile(TextString(path.c_str()))) return false;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     const pid_t child = ::fork();

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_name.h"
+
 namespace platform {
 
 TextString nativePath(const TextString& path) { return path; }
@@ -46,14 +48,20 @@ static bool isFile(DWORD a) {
 }
 
 // What _searchenv finds first: a file of that name in the current directory.
-bool fileInCurrentDirectory(const char* name) { return isFile(attributesOf((std::string(".\\") + name).c_str())); }
+// A device name (NUL, CON, ...) is never a regular file, whatever the system
+// reports for it.
+bool fileInCurrentDirectory(const char* name) {
+    return name != nullptr && !namesWindowsDevice(name) && isFile(attributesOf((std::string(".\\") + name).c_str()));
+}
 
 bool isDirectory(const TextString& path) {
     const DWORD a = attributesOf(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool isRegularFile(const TextString& path) { return isFile(attributesOf(path.c_str())); }
+bool isRegularFile(const TextString& path) {
+    return !namesWindowsDevice(path.c_str()) && isFile(attributesOf(path.c_str()));
+}
 
 // "N": the handle is not inherited by programs started later.
 std::FILE* openFile(const TextString& path, const char* mode) {
@@ -86,8 +94,18 @@ bool renameFile(const TextString& from, const TextString& to) {
 
 bool removeFile(const TextString& path) { return DeleteFileA(path.c_str()) != 0; }
 
+// Only a regular file in the current directory is started, by its full path:
+// given a bare name, ShellExecuteA would search the path, and it "opens" a
+// folder in the file manager.
 bool startDetached(const char* program) {
-    const HINSTANCE result = ShellExecuteA(nullptr, "open", program, "", "", SW_SHOWNORMAL);
+    if (program == nullptr || *program == '\0') return false;
+    const TextString folder = currentDirectory();
+    if (folder.length() == 0) return false;
+    TextString path = folder;
+    if (path[path.length() - 1] != '\\' && path[path.length() - 1] != '/') path += "\\";
+    path += program;
+    if (!isRegularFile(path)) return false;
+    const HINSTANCE result = ShellExecuteA(nullptr, "open", path.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
@@ -99,7 +117,12 @@ bool findBitmapResource(const char* name, ResourceBytes& out) {
     std::lock_guard<std::mutex> lock(mutex);
     if (name == nullptr) return false;
 
-    auto it = files.find(name);
+    // Resource names match in any letter case; one copy per resource.
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    auto it = files.find(key);
     if (it == files.end()) {
         HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(2));  // RT_BITMAP
         if (found == nullptr) return false;
@@ -122,7 +145,7 @@ bool findBitmapResource(const char* name, ResourceBytes& out) {
         std::vector<unsigned char> file(sizeof header + size);
         std::memcpy(file.data(), &header, sizeof header);
         std::memcpy(file.data() + sizeof header, dib, size);
-        it = files.emplace(name, std::move(file)).first;
+        it = files.emplace(key, std::move(file)).first;
     }
     out.data = it->second.data();
     out.size = it->second.size();
