@@ -25,6 +25,7 @@ struct TransferState {
     std::FILE* sink;
     long long maxBytes;
     const std::atomic<bool>* stop;
+    const std::function<void(const char*, std::size_t)>* onBody;
     long long written = 0;
     bool capExceeded = false;
     bool stopped = false;
@@ -48,6 +49,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
         state.capExceeded = true;
         return 0;
     }
+    if (*state.onBody) (*state.onBody)(data, n);
     const size_t done = std::fwrite(data, 1, n, state.sink);
     state.written += static_cast<long long>(done);
     return done;
@@ -97,7 +99,7 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
     // open connections, so a second transfer to the same server may reuse one.
     curl_easy_reset(curl);
 
-    TransferState state{sink, options.maxBytes, options.stop};
+    TransferState state{sink, options.maxBytes, options.stop, &options.onBody};
     const TransferLimits limits = transferLimits();
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

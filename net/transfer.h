@@ -4,7 +4,9 @@
 // owner for libcurl's easy handle.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 
 #include "core/text_string.h"
 
@@ -25,6 +27,10 @@ struct TransferOptions {
     bool failOnHttpError = true;        // HTTP status >= 400 fails with code 22
     long long maxBytes = 0;             // 0: no cap; above it the transfer fails with code 63
     const std::atomic<bool>* stop = nullptr;  // when it becomes true the transfer aborts (code 42)
+    // Sees each piece of the body, as received, before it is written (and
+    // before any text-mode conversion of the sink); not called for bytes
+    // refused by the cap.
+    std::function<void(const char* data, std::size_t size)> onBody;
 };
 
 constexpr long long kConfigFileCap = 8LL * 1024 * 1024;

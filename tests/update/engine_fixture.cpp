@@ -2,6 +2,7 @@
 
 #include "net/transfer.h"
 #include "platform/platform.h"
+#include "release/release_key.h"
 #include "update/download_phase.h"
 
 namespace enginetest {
@@ -15,6 +16,8 @@ std::string RecordingView::lastStatus() const {
 
 EngineTest::EngineTest() : work_(root_.path() + "/work"), previousDir_(platform::currentDirectory()) {
     root_.makeDir("work");
+    // Runs verify nothing unless a test gives them a release key.
+    release::setReleaseKeyForTesting("");
     server_.setFile("/zephyr/1/status.html", "<html><body>News</body></html>", 200, "text/html");
 }
 
@@ -23,6 +26,7 @@ EngineTest::~EngineTest() {
     platform::changeDirectory(previousDir_);
     net::transferLimits() = net::TransferLimits();
     downloadLimits() = DownloadLimits();
+    release::setReleaseKeyForTesting("");
 }
 
 void EngineTest::serveConfig(const std::string& text) {
