@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick x11-utils
   lighttpd curl python3
+  libsodium-dev minisign
 )
 
 missing=()

@@ -252,6 +252,10 @@ def case_update(executable, artifacts, tmp):
         expected["serverconfig.cfg"] = as_stored("cfg", read(os.path.join(served, "serverconfig.cfg")))
         expected["status.html"] = as_stored("txt", read(os.path.join(served, "status.html")))
         expected["current.cfg"] = b"1.2"
+        # A signed build also keeps the release's manifest and signature, as served.
+        for name in ("release.manifest", "release.manifest.minisig"):
+            if name in after:
+                expected[name] = read(os.path.join(served, name))
         check(sorted(after) == sorted(expected),
               "files in the add-on folder: %s, expected %s" % (sorted(after), sorted(expected)))
         for rel in sorted(expected):
