@@ -24,7 +24,7 @@
 #include "net/server_address.h"
 #include "platform/bitmap_resource.h"
 #include "platform/platform.h"
-#include "update/update_thread.h"
+#include "app/update_thread.h"
 #include "update/worker_control.h"
 #include "wizard/update_wizard.h"
 

@@ -1,10 +1,9 @@
 #include "net/fetch.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 
 #include "net/transfer.h"
+#include "net/transfer_result.h"
 #include "platform/platform.h"
 
 namespace {
@@ -38,8 +37,8 @@ bool stopRequested(const std::atomic<bool>* stop) { return stop != nullptr && st
 int announcedTransfer(net::EasyHandle& handle, const TextString& url, const LocalFile& file,
                       const char* announcement, const net::TransferOptions& options,
                       std::ostream& log) {
-    if (file.get() == nullptr) return CURLE_WRITE_ERROR;
-    if (stopRequested(options.stop)) return CURLE_ABORTED_BY_CALLBACK;
+    if (file.get() == nullptr) return net::kTransferWriteError;
+    if (stopRequested(options.stop)) return net::kTransferAborted;
     log << announcement << std::endl;
     return net::performTransfer(handle, url, file.get(), options);
 }
@@ -47,11 +46,11 @@ int announcedTransfer(net::EasyHandle& handle, const TextString& url, const Loca
 // A transfer that succeeded still fails when its file could not be closed cleanly.
 void closeInto(LocalFile& file, int& code) {
     const bool opened = file.get() != nullptr;
-    if (!file.close() && opened && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+    if (!file.close() && opened && code == net::kTransferOk) code = net::kTransferWriteError;
 }
 
 bool report(int code, std::ostream& log) {
-    if (code == CURLE_OK) return true;
+    if (code == net::kTransferOk) return true;
     log << "Error code: " << code << std::endl;
     return false;
 }
@@ -67,8 +66,8 @@ bool fetchConfigAndStatus(TextString baseUrl, TextString localFolder, std::ostre
     const TextString configUrl = baseUrl + "serverconfig.cfg";
     const TextString statusUrl = baseUrl + "status.html";
 
-    int configCode = CURLE_FAILED_INIT;
-    int statusCode = CURLE_FAILED_INIT;
+    int configCode = net::kTransferFailedInit;
+    int statusCode = net::kTransferFailedInit;
     {
         net::EasyHandle handle;
         if (handle.valid()) {
@@ -98,7 +97,7 @@ bool fetchConfigAndStatus(TextString baseUrl, TextString localFolder, std::ostre
     closeInto(status, statusCode);
 
     // When both failed, the configuration's code is the one reported.
-    return report(configCode != CURLE_OK ? configCode : statusCode, log);
+    return report(configCode != net::kTransferOk ? configCode : statusCode, log);
 }
 
 bool fetchModListing(TextString baseUrl, TextString localFolder, std::ostream& log,
@@ -106,7 +105,7 @@ bool fetchModListing(TextString baseUrl, TextString localFolder, std::ostream& l
     LocalFile listing(localFolder + "\\zephyr.cfg");
     const TextString url = baseUrl + "mods.cfg";
 
-    int code = CURLE_FAILED_INIT;
+    int code = net::kTransferFailedInit;
     {
         net::EasyHandle handle;
         if (handle.valid()) {

@@ -4,7 +4,18 @@
 
 #include <mutex>
 
+#include "net/transfer_result.h"
+
 namespace net {
+
+// The named codes are libcurl's own numbers.
+static_assert(kTransferOk == CURLE_OK && kTransferUnsupportedProtocol == CURLE_UNSUPPORTED_PROTOCOL &&
+              kTransferFailedInit == CURLE_FAILED_INIT && kTransferCouldNotConnect == CURLE_COULDNT_CONNECT &&
+              kTransferPartialFile == CURLE_PARTIAL_FILE && kTransferHttpError == CURLE_HTTP_RETURNED_ERROR &&
+              kTransferWriteError == CURLE_WRITE_ERROR && kTransferTimedOut == CURLE_OPERATION_TIMEDOUT &&
+              kTransferTooManyRedirects == CURLE_TOO_MANY_REDIRECTS &&
+              kTransferAborted == CURLE_ABORTED_BY_CALLBACK && kTransferFileTooLarge == CURLE_FILESIZE_EXCEEDED,
+              "transfer result codes must match libcurl's");
 
 TransferLimits& transferLimits() {
     static TransferLimits limits;
@@ -25,7 +36,7 @@ struct TransferState {
     std::FILE* sink;
     long long maxBytes;
     const std::atomic<bool>* stop;
-    const std::function<void(const char*, std::size_t)>* onBody;
+    const std::function<void(const char*, std::size_t)>& onBody;
     long long written = 0;
     bool capExceeded = false;
     bool stopped = false;
@@ -49,9 +60,9 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
         state.capExceeded = true;
         return 0;
     }
-    if (*state.onBody) (*state.onBody)(data, n);
     const size_t done = std::fwrite(data, 1, n, state.sink);
     state.written += static_cast<long long>(done);
+    if (state.onBody && done > 0) state.onBody(data, done);
     return done;
 }
 
@@ -99,7 +110,7 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
     // open connections, so a second transfer to the same server may reuse one.
     curl_easy_reset(curl);
 
-    TransferState state{sink, options.maxBytes, options.stop, &options.onBody};
+    TransferState state{sink, options.maxBytes, options.stop, options.onBody};
     const TransferLimits limits = transferLimits();
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

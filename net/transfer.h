@@ -27,9 +27,7 @@ struct TransferOptions {
     bool failOnHttpError = true;        // HTTP status >= 400 fails with code 22
     long long maxBytes = 0;             // 0: no cap; above it the transfer fails with code 63
     const std::atomic<bool>* stop = nullptr;  // when it becomes true the transfer aborts (code 42)
-    // Sees each piece of the body, as received, before it is written (and
-    // before any text-mode conversion of the sink); not called for bytes
-    // refused by the cap.
+    // Sees every piece of the body once it has been written to the sink, in order.
     std::function<void(const char* data, std::size_t size)> onBody;
 };
 
@@ -55,7 +53,7 @@ private:
 // Runs one blocking transfer of `url` into the open file `sink` on `handle`,
 // with the shared settings (at most 5 redirections, http and https only,
 // time-outs, nothing printed by libcurl) and the given options. Returns
-// libcurl's result code: 0 on success.
+// libcurl's result code, named in net/transfer_result.h: 0 on success.
 int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
                     const TransferOptions& options);
 

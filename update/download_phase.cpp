@@ -1,8 +1,13 @@
 #include "update/download_phase.h"
 
 #include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "core/own_files.h"
 #include "net/transfer.h"
+#include "net/transfer_result.h"
 #include "platform/platform.h"
 #include "release/sha256.h"
 #include "update/plan.h"
@@ -11,8 +16,8 @@
 
 namespace {
 
-// libcurl's "write error": what a file that cannot be written is reported as.
-constexpr int kWriteError = 23;
+// What a file that cannot be written is reported as.
+constexpr int kWriteError = net::kTransferWriteError;
 
 bool stopRequested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
@@ -50,8 +55,10 @@ bool alreadyInPlace(const FileEntry& entry, bool textMode, const release::Digest
 // Fetches one entry into place and returns libcurl's code, kWriteError when
 // the target cannot be written, or kChecksumMismatch when `expected` is given
 // and the body differs from it.
+// `number` and `count` place the entry among the files of the run, for the
+// view's progress.
 int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString& ext,
-               UpdateView& view, const std::atomic<bool>* stop,
+               int number, int count, UpdateView& view, const std::atomic<bool>* stop,
                const release::Digest* expected) {
     TempFile temp;
     if (!temp.create(entry.localPath, isTextExtension(ext))) {
@@ -68,8 +75,14 @@ int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString
         // A cap of 0 would mean none: an empty file is allowed one byte,
         // which its checksum then refuses.
         options.maxBytes = expected->size > 0 ? expected->size : 1;
-        options.onBody = [&hash](const char* data, std::size_t size) { hash.update(data, size); };
     }
+    long long received = 0;
+    options.onBody = [&](const char* data, std::size_t size) {
+        if (expected != nullptr) hash.update(data, size);
+        received += static_cast<long long>(size);
+        view.downloadProgress(number, count, received);
+    };
+    view.downloadProgress(number, count, 0);
     int code = net::performTransfer(handle, entry.url, temp.file(), options);
     view.log() << "   Finished! ";
     if (!temp.close() && code == 0) code = kWriteError;
@@ -78,6 +91,25 @@ int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString
         return kChecksumMismatch;  // the temporary file goes with `temp`
     if (code == 0 && !temp.commit(entry.localPath)) code = kWriteError;
     return code;
+}
+
+// The folder part of a full path, separator included.
+TextString folderOf(const TextString& path) {
+    int end = path.length();
+    while (end > 0 && path[end - 1] != '\\' && path[end - 1] != '/') --end;
+    return path.substr(0, end);
+}
+
+// Removes the part files of earlier, killed runs from the folders this run
+// wrote into, whether or not their targets are still listed.
+void removeLeftovers(const std::set<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        std::vector<TextString> names;
+        if (!platform::listFolder(folder.c_str(), names)) continue;
+        for (const TextString& name : names) {
+            if (isPartFileName(name)) platform::removeFile(TextString(folder.c_str()) + name);
+        }
+    }
 }
 
 }  // namespace
@@ -95,7 +127,14 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
     log << "Would you like to update now [yes or no] > "
         << "-----------------------------------" << std::endl;
 
+    int fileCount = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        if (files[i].localPath != kSkipMarker) ++fileCount;
+    }
+    int fileNumber = 0;
+
     bool allGood = true;
+    std::set<std::string> touchedFolders{folder.c_str()};
     {
         net::EasyHandle handle;
         if (handle.valid()) view.setStatus("Downloading updates...");
@@ -109,9 +148,15 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
             view.setGaugeValue(i);
             const FileEntry& entry = files[i];
             if (entry.localPath == kSkipMarker) continue;
+            ++fileNumber;
             if (stopRequested(stop)) {
                 allGood = false;
                 break;
+            }
+            // The version record is the updater's own, written below.
+            if (namesVersionFile(entry.displayPath)) {
+                log << "   Skipped! version file" << std::endl;
+                continue;
             }
             if (!isSafeRelativePath(entry.displayPath)) {
                 log << "   Refused! unsafe path" << std::endl;
@@ -131,7 +176,9 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
                 continue;
             }
             createFolders(folder, entry.displayPath);
-            const int code = fetchEntry(handle, entry, ext, view, stop, expected);
+            touchedFolders.insert(folderOf(entry.localPath).c_str());
+            const int code =
+                fetchEntry(handle, entry, ext, fileNumber, fileCount, view, stop, expected);
             if (code == 0) {
                 log << "GOOD" << std::endl;
             } else if (code == kChecksumMismatch) {
@@ -142,6 +189,9 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
                 allGood = false;
             }
         }
+        // The version is recorded only when every planned file is in place,
+        // and the update has succeeded only once it is recorded.
+        if (allGood && !writeInstalledVersion(folder, latestVersion)) allGood = false;
         if (!allGood) {
             view.setStatus("Update failed!");
         } else if (handle.valid()) {
@@ -149,7 +199,7 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
         }
     }
 
-    if (allGood) writeInstalledVersion(folder, latestVersion);
+    if (allGood) removeLeftovers(touchedFolders);
     log << "-----------------------------" << std::endl;
     if (allGood) {
         log << "Congratulations, your ZP has been updated!" << std::endl;

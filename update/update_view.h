@@ -23,6 +23,15 @@ public:
     // Tells the user that this client is outdated; returns once the notice has
     // been dismissed (or can no longer be shown).
     virtual void showOutdatedNotice(const TextString& message) = 0;
+    // How the download of one update file goes: its place among the files this
+    // run fetches (from 1) and their number, and the bytes received so far
+    // (0 when it starts). Called as bytes arrive; views that show no such
+    // detail ignore it.
+    virtual void downloadProgress(int fileNumber, int fileCount, long long bytes) {
+        (void)fileNumber;
+        (void)fileCount;
+        (void)bytes;
+    }
 
     // Where the log lines go.
     virtual std::ostream& log() { return logStream(); }

@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 
+#include "core/own_files.h"
 #include "net/transfer.h"
 #include "platform/platform.h"
 #include "release/release_key.h"
@@ -35,6 +36,10 @@ void EngineTest::serveConfig(const std::string& text) {
 
 int EngineTest::run() {
     return runUpdate(TextString(url("/zephyr/1/").c_str()), TextString(work_.c_str()), view_, &stop_);
+}
+
+std::string EngineTest::partFile(const std::string& relative) {
+    return partFilePath(TextString(relative.c_str())).c_str();
 }
 
 std::string EngineTest::fetchLines() {

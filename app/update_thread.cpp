@@ -1,4 +1,4 @@
-#include "update/update_thread.h"
+#include "app/update_thread.h"
 
 #include "app/frame_update_view.h"
 #include "net/server_address.h"
