@@ -160,7 +160,7 @@ TEST_F(SignedReleaseTest, RefusedReleaseTouchesNothing) {
         EXPECT_EQ((Names{"status:Server config not trusted!"}), view_.events);
         EXPECT_EQ(0, fileRequests());
         expectGameFolderUnchanged();
-        EXPECT_EQ((Names{"work", "work/current.cfg", "work/maps", "work/maps/a.bsp",
+        EXPECT_EQ((Names{"work", "work/.zephyr-lock", "work/current.cfg", "work/maps", "work/maps/a.bsp",
                          "work/readme.txt", "work/release.manifest", "work/release.manifest.minisig",
                          "work/serverconfig.cfg", "work/status.html"}),
                   everything());
@@ -218,7 +218,7 @@ TEST_F(SignedReleaseTest, WrongFileFailsAloneAndTheRerunFetchesOnlyIt) {
         c.serveBadMap(server_);
         view_.reset();
 
-        EXPECT_EQ(0, run());
+        EXPECT_EQ(1, run());
 
         const std::string log = view_.logText();
         EXPECT_NE(std::string::npos, log.find(std::string(c.line) + "   Finished! GOOD\n")) << log;

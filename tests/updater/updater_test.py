@@ -20,6 +20,7 @@ The demo server (lighttpd) and the slow server of the stop case share the
 demo address, so every case holds the demo server lock of the window's
 end-to-end tests while it runs.
 """
+import hashlib
 import http.server
 import os
 import pty
@@ -44,6 +45,25 @@ SERVER_FILES = ("serverconfig.cfg", "status.html")
 # What every run leaves in the folder, empty when the server is down: the server
 # files and the update lock's file.
 RUN_FILES = SERVER_FILES + (".zephyr-lock",)
+# What a signed build also fetches, as served.
+RELEASE_FILES = ("release.manifest", "release.manifest.minisig")
+DEMO_SECRET_KEY = os.path.join(e2e.ROOT, "demo", "signing", "demo-only-secret.key")
+
+
+def signed_release(config, files):
+    """release.manifest and its minisign signature (demo key) for a configuration
+    and {url: bytes}, so that a build carrying the demo key trusts the release."""
+    def line(data):
+        return "%s %d" % (hashlib.sha256(data).hexdigest(), len(data))
+    manifest = "zephyr-manifest 1\nconfig %s\n" % line(config)
+    manifest += "".join("file %s %s\n" % (line(data), url) for url, data in files.items())
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "release.manifest")
+        with open(path, "w") as f:
+            f.write(manifest)
+        subprocess.run(["minisign", "-S", "-s", DEMO_SECRET_KEY, "-m", path, "-t", "test release"],
+                       check=True, capture_output=True, stdin=subprocess.DEVNULL, timeout=30)
+        return manifest.encode(), read(path + ".minisig")
 
 
 def environment():
@@ -64,7 +84,8 @@ def expect_exit(result, code, what):
 
 
 def without_server_files(files, folder="zp"):
-    return {k: v for k, v in files.items() if k not in [os.path.join(folder, n) for n in RUN_FILES]}
+    return {k: v for k, v in files.items()
+            if k not in [os.path.join(folder, n) for n in RUN_FILES + RELEASE_FILES]}
 
 
 # ----------------------------------------------------------------- cases
@@ -124,6 +145,9 @@ class SlowServer:
     def __init__(self):
         self.started_body = threading.Event()
         outer = self
+        self.manifest, self.signature = signed_release(
+            self.CONFIG.encode(),
+            {"http://127.0.0.1:%d/slow/liblist.gam" % DEMO_PORT: b"x" * self.BIG})
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def log_message(self, *args):
@@ -134,6 +158,10 @@ class SlowServer:
                     self.answer(outer.CONFIG.encode())
                 elif self.path == "/zephyr/1/status.html":
                     self.answer(b"<html><body>slow</body></html>\n")
+                elif self.path == "/zephyr/1/release.manifest":
+                    self.answer(outer.manifest)
+                elif self.path == "/zephyr/1/release.manifest.minisig":
+                    self.answer(outer.signature)
                 elif self.path == "/slow/liblist.gam":
                     self.send_response(200)
                     self.send_header("Content-Length", str(outer.BIG))
