@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   lighttpd curl python3
   libsodium-dev minisign
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

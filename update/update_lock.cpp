@@ -5,13 +5,14 @@
 #include "core/own_files.h"
 
 UpdateLock::UpdateLock(UpdateLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, platform::kNoLock)), busy_(other.busy_) {}
+    : handle_(std::exchange(other.handle_, platform::kNoLock)), busy_(other.busy_), lockPath_(other.lockPath_) {}
 
 UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept {
     if (this != &other) {
         release();
         handle_ = std::exchange(other.handle_, platform::kNoLock);
         busy_ = other.busy_;
+        lockPath_ = other.lockPath_;
     }
     return *this;
 }
@@ -19,8 +20,9 @@ UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept {
 bool UpdateLock::acquire(const TextString& folder) {
     release();
     busy_ = false;
+    lockPath_ = updateLockPath(folder);
     platform::LockHandle handle = platform::kNoLock;
-    switch (platform::lockFile(updateLockPath(folder), handle)) {
+    switch (platform::lockFile(lockPath_, handle)) {
         case platform::LockResult::kAcquired:
             handle_ = handle;
             return true;
@@ -35,4 +37,8 @@ bool UpdateLock::acquire(const TextString& folder) {
 
 void UpdateLock::release() {
     if (handle_ != platform::kNoLock) platform::unlockFile(std::exchange(handle_, platform::kNoLock));
+}
+
+bool UpdateLock::isFor(const TextString& folder) const {
+    return lockPath_.length() > 0 && lockPath_ == updateLockPath(folder);
 }

@@ -24,9 +24,13 @@ public:
     bool held() const { return handle_ != platform::kNoLock; }
     // True when the last acquire failed because another run holds the lock.
     bool busy() const { return busy_; }
+    // True when the last acquire was for `folder` (spelled with or without a
+    // trailing separator).
+    bool isFor(const TextString& folder) const;
     void release();
 
 private:
     platform::LockHandle handle_ = platform::kNoLock;
     bool busy_ = false;
+    TextString lockPath_;
 };

@@ -65,7 +65,7 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
     // One run at a time in a folder: without the lock nothing is touched.
     UpdateLock ownLock;
     if (lock == nullptr) lock = &ownLock;
-    if (!lock->held() && !lock->busy()) lock->acquire(folder);
+    if (!lock->isFor(folder) || (!lock->held() && !lock->busy())) lock->acquire(folder);
     if (!lock->held()) {
         if (lock->busy()) {
             log << "*** Another update is running in this folder - please try again :/" << std::endl;
