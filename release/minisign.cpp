@@ -1,11 +1,9 @@
 #include "release/minisign.h"
 
-#include <sodium.h>
-
 #include <cstring>
 #include <vector>
 
-#include "release/sodium_init.h"
+#include "release/crypto.h"
 
 namespace release {
 
@@ -14,18 +12,8 @@ namespace {
 constexpr char kUntrustedPrefix[] = "untrusted comment:";
 constexpr char kTrustedPrefix[] = "trusted comment: ";
 
-// Decodes standard base64 (with padding) to exactly `size` bytes.
 bool decodeBase64(const std::string& text, unsigned char* out, std::size_t size) {
-    ensureSodium();
-    std::vector<unsigned char> buffer(text.size() + 1);
-    std::size_t decoded = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(buffer.data(), buffer.size(), text.data(), text.size(), nullptr,
-                          &decoded, &end, sodium_base64_VARIANT_ORIGINAL) != 0)
-        return false;
-    if (end != text.data() + text.size() || decoded != size) return false;
-    std::memcpy(out, buffer.data(), size);
-    return true;
+    return crypto::base64Decode(text, out, size);
 }
 
 // Splits into lines on LF, dropping a CR before it. A final line without a
@@ -88,31 +76,27 @@ bool parseSignature(const std::string& text, Signature& out) {
 
 VerifyResult verifySignature(const std::string& message, const std::string& signatureFile,
                              const std::string& publicKey) {
-    ensureSodium();
     PublicKey key;
     if (!parsePublicKey(publicKey, key)) return VerifyResult::MalformedKey;
     Signature sig;
     if (!parseSignature(signatureFile, sig)) return VerifyResult::MalformedSignature;
     if (sig.keyId != key.keyId) return VerifyResult::WrongKey;
 
-    const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
-    int checked;
+    bool checked;
     if (sig.prehashed) {
-        unsigned char digest[crypto_generichash_BYTES_MAX];
-        crypto_generichash(digest, sizeof digest, bytes, message.size(), nullptr, 0);
-        checked = crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest,
-                                              key.key.data());
+        const std::array<unsigned char, 64> digest = crypto::blake2b512(message.data(), message.size());
+        checked = crypto::ed25519Verify(sig.signature.data(), digest.data(), digest.size(),
+                                        key.key.data());
     } else {
-        checked = crypto_sign_verify_detached(sig.signature.data(), bytes, message.size(),
-                                              key.key.data());
+        checked = crypto::ed25519Verify(sig.signature.data(), message.data(), message.size(),
+                                        key.key.data());
     }
-    if (checked != 0) return VerifyResult::BadSignature;
+    if (!checked) return VerifyResult::BadSignature;
 
     std::string global(reinterpret_cast<const char*>(sig.signature.data()), sig.signature.size());
     global += sig.trustedComment;
-    if (crypto_sign_verify_detached(sig.globalSignature.data(),
-                                    reinterpret_cast<const unsigned char*>(global.data()),
-                                    global.size(), key.key.data()) != 0)
+    if (!crypto::ed25519Verify(sig.globalSignature.data(), global.data(), global.size(),
+                               key.key.data()))
         return VerifyResult::BadTrustedComment;
     return VerifyResult::Good;
 }

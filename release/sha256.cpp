@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "release/sodium_init.h"
 
 namespace release {
 
@@ -64,20 +63,16 @@ private:
 
 }  // namespace
 
-Sha256::Sha256() {
-    ensureSodium();
-    crypto_hash_sha256_init(&state_);
-}
+Sha256::Sha256() { crypto::sha256Init(state_); }
 
 void Sha256::update(const void* data, std::size_t size) {
-    crypto_hash_sha256_update(&state_, static_cast<const unsigned char*>(data), size);
+    crypto::sha256Update(state_, data, size);
     size_ += static_cast<long long>(size);
 }
 
 std::string Sha256::finishHex() {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state_, digest);
-    return toHex(digest, sizeof digest);
+    const std::array<unsigned char, 32> digest = crypto::sha256Final(state_);
+    return toHex(digest.data(), digest.size());
 }
 
 std::string sha256Hex(const std::string& bytes) {

@@ -2,12 +2,11 @@
 
 // SHA-256 over a stream of bytes, and over files as the updater stores them.
 
-#include <sodium.h>
-
 #include <cstddef>
 #include <string>
 
 #include "core/text_string.h"
+#include "release/crypto.h"
 
 namespace release {
 
@@ -21,7 +20,7 @@ public:
     long long size() const { return size_; }
 
 private:
-    crypto_hash_sha256_state state_;
+    crypto::Sha256State state_;
     long long size_ = 0;
 };
 
