@@ -112,6 +112,17 @@ TEST_F(PlatformTest, TemporaryFilesGetThePermissionsOfANewFile) {
     ::umask(oldMask);
 }
 
+TEST_F(PlatformTest, NewFilesAreNeverWrittenThroughALink) {
+    writeBytes(root_ / "game.bsp", "game");
+    fs::create_symlink(root_ / "game.bsp", root_ / "to-file");
+    fs::create_symlink(root_ / "nowhere", root_ / "dangling");
+    for (const char* link : {"to-file", "dangling"}) {
+        EXPECT_EQ(platform::createNewFile(windowsStyle((root_ / link).string()), false), nullptr) << link;
+    }
+    EXPECT_EQ(readBytes(root_ / "game.bsp"), "game");
+    EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+}
+
 bool waitForFile(const fs::path& p, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
