@@ -15,6 +15,7 @@ through scripts/demo-server.sh, leaves it as it found it, and bounds every wait.
 """
 import contextlib
 import difflib
+import hashlib
 import fcntl
 import os
 import shutil
@@ -46,6 +47,25 @@ UPDATED_FILES = {
     "zp_server.cfg": "1.1/zp_server.cfg",
 }
 TEXT_EXTENSIONS = ("txt", "cfg", "gam")
+
+
+DEMO_SECRET_KEY = os.path.join(ROOT, "demo", "signing", "demo-only-secret.key")
+
+
+def signed_release(config, files):
+    """release.manifest and its minisign signature (demo key) for a configuration
+    and {url: bytes}, so that a build carrying the demo key trusts the release."""
+    def line(data):
+        return "%s %d" % (hashlib.sha256(data).hexdigest(), len(data))
+    manifest = "zephyr-manifest 1\nconfig %s\n" % line(config)
+    manifest += "".join("file %s %s\n" % (line(data), url) for url, data in files.items())
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "release.manifest")
+        with open(path, "w") as f:
+            f.write(manifest)
+        subprocess.run(["minisign", "-S", "-s", DEMO_SECRET_KEY, "-m", path, "-t", "test release"],
+                       check=True, capture_output=True, stdin=subprocess.DEVNULL, timeout=30)
+        return manifest.encode(), read(path + ".minisig")
 
 
 class Failure(Exception):

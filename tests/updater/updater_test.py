@@ -20,7 +20,6 @@ The demo server (lighttpd) and the slow server of the stop case share the
 demo address, so every case holds the demo server lock of the window's
 end-to-end tests while it runs.
 """
-import hashlib
 import http.server
 import os
 import pty
@@ -47,23 +46,7 @@ SERVER_FILES = ("serverconfig.cfg", "status.html")
 RUN_FILES = SERVER_FILES + (".zephyr-lock",)
 # What a signed build also fetches, as served.
 RELEASE_FILES = ("release.manifest", "release.manifest.minisig")
-DEMO_SECRET_KEY = os.path.join(e2e.ROOT, "demo", "signing", "demo-only-secret.key")
 
-
-def signed_release(config, files):
-    """release.manifest and its minisign signature (demo key) for a configuration
-    and {url: bytes}, so that a build carrying the demo key trusts the release."""
-    def line(data):
-        return "%s %d" % (hashlib.sha256(data).hexdigest(), len(data))
-    manifest = "zephyr-manifest 1\nconfig %s\n" % line(config)
-    manifest += "".join("file %s %s\n" % (line(data), url) for url, data in files.items())
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "release.manifest")
-        with open(path, "w") as f:
-            f.write(manifest)
-        subprocess.run(["minisign", "-S", "-s", DEMO_SECRET_KEY, "-m", path, "-t", "test release"],
-                       check=True, capture_output=True, stdin=subprocess.DEVNULL, timeout=30)
-        return manifest.encode(), read(path + ".minisig")
 
 
 def environment():
@@ -145,7 +128,7 @@ class SlowServer:
     def __init__(self):
         self.started_body = threading.Event()
         outer = self
-        self.manifest, self.signature = signed_release(
+        self.manifest, self.signature = e2e.signed_release(
             self.CONFIG.encode(),
             {"http://127.0.0.1:%d/slow/liblist.gam" % DEMO_PORT: b"x" * self.BIG})
 
