@@ -19,6 +19,8 @@
 // library, not its headers, is installed.
 extern "C" int gtk_init_check(int* argc, char*** argv);
 
+#include "release/release_key.h"
+
 namespace {
 
 std::atomic<bool> gTestsRunning{false};
@@ -86,6 +88,8 @@ bool startToolkit(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Window tests serve unsigned releases; a test that wants verification sets its own key.
+    release::setReleaseKeyForTesting("");
     if (onlyPrints(argc, argv))
         return RUN_ALL_TESTS();
 
