@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -20,11 +21,11 @@
 
 #include "core/folders.h"
 #include "core/log.h"
-#include "net/fetch.h"
 #include "net/server_address.h"
 #include "platform/bitmap_resource.h"
 #include "platform/platform.h"
 #include "app/update_thread.h"
+#include "update/startup_fetch.h"
 #include "update/worker_control.h"
 #include "wizard/update_wizard.h"
 
@@ -76,12 +77,11 @@ PatcherFrame::PatcherFrame(const wxString& title)
 
     // Blocks the window's construction; the shared transfer time-outs bound it.
     // A working folder that cannot be read is not replaced by the file
-    // system's root: nothing is fetched then.
-    const TextString workingFolder = platform::currentDirectory();
-    if (workingFolder.length() > 0 && fetchConfigAndStatus(updateBaseUrl(), workingFolder))
-        logStream() << "Config file downloaded!" << std::endl;
-    else
-        logStream() << "*** There was an error getting the config file - sorry :/" << std::endl;
+    // system's root: nothing is fetched then. The folder's update lock is
+    // taken here and handed to the worker, so a second copy started in the
+    // same folder touches none of its files.
+    UpdateLock updateLock;
+    startupFetch(updateBaseUrl(), platform::currentDirectory(), updateLock, logStream());
 
     m_notebook = new wxNotebook(this, wxID_ANY, wxPoint(234, 10), wxSize(400, 300), 0, "notebook");
     m_notebook->SetBackgroundColour(*wxBLACK);
@@ -106,7 +106,7 @@ PatcherFrame::PatcherFrame(const wxString& title)
     SetStatusText("Updating...", 0);
 
     // Last construction step: the update worker, which deletes itself when done.
-    UpdateThread* worker = new UpdateThread(this);
+    UpdateThread* worker = new UpdateThread(this, std::move(updateLock));
     worker->Create(0);
     worker->Run();
 }

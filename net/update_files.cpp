@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/own_files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -95,13 +96,20 @@ bool readFileList(std::istream& in, double installed, CheckedVector<FileEntry>& 
 }
 
 bool writeInstalledVersion(const TextString& folder, double version) {
-    std::FILE* file = platform::openFile(folder + "current.cfg", "wa");
+    // Written beside the file and renamed over it, so a full disk or a kill
+    // leaves the old record or the new one, never a cut one.
+    const TextString target = folder + "current.cfg";
+    const TextString part = partFilePath(target);
+    platform::removeFile(part);  // a leftover of a killed run
+    std::FILE* file = platform::createNewFile(part, true);
     if (file == nullptr) return false;
     const TextString text = formatVersion(version);
     const size_t n = static_cast<size_t>(text.length());
     const bool written = std::fwrite(text.c_str(), 1, n, file) == n;
     const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    if (written && closed && platform::renameFile(part, target)) return true;
+    platform::removeFile(part);
+    return false;
 }
 
 TextString formatVersion(double version) {

@@ -40,8 +40,10 @@ void skipSeparator(std::istream& in);
 // or failed before the marker.
 bool readFileList(std::istream& in, double installed, CheckedVector<FileEntry>& out);
 
-// Rewrites folder + "current.cfg" with the version in "%g" form and no line
-// end. False when the file could not be written.
+// Replaces folder + "current.cfg" with the version in "%g" form and no line
+// end, atomically: the new file is written beside it and renamed over it. False
+// when any step failed; the old file is then as it was. The caller holds the
+// folder's update lock.
 bool writeInstalledVersion(const TextString& folder, double version);
 
 // A version in the streams' default format ("%g": six significant digits).

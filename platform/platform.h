@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <istream>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/text_string.h"
 
@@ -64,5 +66,32 @@ struct ResourceBytes {
 };
 // False when no resource of that name exists.
 bool findBitmapResource(const char* name, ResourceBytes& out);
+
+// Whether a folder named by the operating system (in its native form) can be
+// used as a working folder. On POSIX a backslash is an ordinary character of a
+// name, but the program turns every backslash into a separator, so such a
+// folder would send files elsewhere: it is unusable. On Windows every folder is.
+bool isUsableFolderName(const TextString& nativeFolder);
+
+// Creates a new file and opens it for writing in text or binary mode as
+// openFile. Fails (null) when anything exists at that name, a symbolic link
+// included: nothing is ever written through an existing file or link.
+std::FILE* createNewFile(const TextString& path, bool textMode);
+
+// The names of the entries of a folder, "." and ".." left out. False when the
+// folder cannot be read.
+bool listFolder(const TextString& folder, std::vector<TextString>& names);
+
+// An exclusive advisory lock on a lock file, taken without waiting. The file is
+// created when missing and never removed. The lock belongs to the handle, not
+// to the process, so a second lock of the same file fails even in the same
+// process; the system releases it when the process ends, however it ends.
+enum class LockResult { kAcquired, kBusy, kFailed };
+using LockHandle = std::intptr_t;
+constexpr LockHandle kNoLock = -1;
+// kAcquired stores the handle in `handle`; kBusy when another holder has the
+// lock; kFailed when the lock file cannot be opened or locked.
+LockResult lockFile(const TextString& path, LockHandle& handle);
+void unlockFile(LockHandle handle);
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/device_name.h"
 #include "platform/text_mode.h"
 
 extern char** environ;
@@ -49,9 +52,13 @@ static bool statIs(const TextString& path, mode_t kind) {
     return ::stat(nativePath(path).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
 }
 
-bool fileInCurrentDirectory(const char* name) { return statIs(TextString(name), S_IFREG); }
+// A Windows device name is never a regular file, so that a folder holding a
+// file "nul" or "CON.cfg" behaves as it would on Windows.
+bool fileInCurrentDirectory(const char* name) {
+    return name != nullptr && !namesWindowsDevice(name) && statIs(TextString(name), S_IFREG);
+}
 bool isDirectory(const TextString& path) { return statIs(path, S_IFDIR); }
-bool isRegularFile(const TextString& path) { return statIs(path, S_IFREG); }
+bool isRegularFile(const TextString& path) { return !namesWindowsDevice(path.c_str()) && statIs(path, S_IFREG); }
 
 static bool isTextMode(const char* mode) { return std::strchr(mode, 'b') == nullptr; }
 
@@ -113,12 +120,20 @@ bool renameFile(const TextString& from, const TextString& to) {
 
 bool removeFile(const TextString& path) { return ::unlink(nativePath(path).c_str()) == 0; }
 
+// Only a regular file in the current directory is started, by its full path:
+// never a program found on the search path, never a folder.
 // Forks twice so the program is not our child and leaves no zombie; the
 // intermediate child is reaped at once. A close-on-exec pipe tells whether
 // execve succeeded: it reaches end of file on success and carries errno on
 // failure. Between fork and exec only async-signal-safe calls are made.
 bool startDetached(const char* program) {
-    const std::string path = std::string("./") + nativePath(program).c_str();
+    if (program == nullptr || *program == '\0') return false;
+    const TextString folder = currentDirectory();
+    if (folder.length() == 0) return false;
+    std::string path = folder.c_str();
+    if (path.back() != '/') path += '/';
+    path += nativePath(program).c_str();
+    if (!isRegularFile(TextString(path.c_str()))) return false;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     const pid_t child = ::fork();
@@ -153,6 +168,60 @@ bool startDetached(const char* program) {
     } while (n < 0 && errno == EINTR);
     ::close(pipeFds[0]);
     return n == 0;
+}
+
+bool isUsableFolderName(const TextString& nativeFolder) {
+    for (int i = 0; i < nativeFolder.length(); ++i) {
+        if (nativeFolder[i] == '\\') return false;
+    }
+    return true;
+}
+
+std::FILE* createNewFile(const TextString& path, bool textMode) {
+    // O_NOFOLLOW is implied by O_EXCL for the last component; it is kept for
+    // clarity. 0666 like fopen, so the umask decides.
+    const int fd = ::open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* raw = ::fdopen(fd, "wb");
+    if (raw == nullptr) {
+        ::close(fd);
+        ::unlink(nativePath(path).c_str());
+        return nullptr;
+    }
+    return textMode ? wrapTextModeWriter(raw) : raw;
+}
+
+bool listFolder(const TextString& folder, std::vector<TextString>& names) {
+    DIR* dir = ::opendir(nativePath(folder).c_str());
+    if (dir == nullptr) return false;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.push_back(TextString(entry->d_name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// flock() locks belong to the open file description, so two opens of the same
+// file exclude each other within one process too (fcntl locks would not).
+LockResult lockFile(const TextString& path, LockHandle& handle) {
+    const int fd = ::open(nativePath(path).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return LockResult::kFailed;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? LockResult::kBusy : LockResult::kFailed;
+    }
+    handle = fd;
+    return LockResult::kAcquired;
+}
+
+void unlockFile(LockHandle handle) {
+    if (handle >= 0) ::close(static_cast<int>(handle));  // closing releases the lock
 }
 
 }  // namespace platform

@@ -9,6 +9,9 @@
 #include <shellapi.h>
 
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +21,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/device_name.h"
 
 namespace platform {
 
@@ -43,14 +48,20 @@ static bool isFile(DWORD a) {
 }
 
 // What _searchenv finds first: a file of that name in the current directory.
-bool fileInCurrentDirectory(const char* name) { return isFile(attributesOf((std::string(".\\") + name).c_str())); }
+// A device name (NUL, CON, ...) is never a regular file, whatever the system
+// reports for it.
+bool fileInCurrentDirectory(const char* name) {
+    return name != nullptr && !namesWindowsDevice(name) && isFile(attributesOf((std::string(".\\") + name).c_str()));
+}
 
 bool isDirectory(const TextString& path) {
     const DWORD a = attributesOf(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool isRegularFile(const TextString& path) { return isFile(attributesOf(path.c_str())); }
+bool isRegularFile(const TextString& path) {
+    return !namesWindowsDevice(path.c_str()) && isFile(attributesOf(path.c_str()));
+}
 
 // "N": the handle is not inherited by programs started later.
 std::FILE* openFile(const TextString& path, const char* mode) {
@@ -83,8 +94,18 @@ bool renameFile(const TextString& from, const TextString& to) {
 
 bool removeFile(const TextString& path) { return DeleteFileA(path.c_str()) != 0; }
 
+// Only a regular file in the current directory is started, by its full path:
+// given a bare name, ShellExecuteA would search the path, and it "opens" a
+// folder in the file manager.
 bool startDetached(const char* program) {
-    const HINSTANCE result = ShellExecuteA(nullptr, "open", program, "", "", SW_SHOWNORMAL);
+    if (program == nullptr || *program == '\0') return false;
+    const TextString folder = currentDirectory();
+    if (folder.length() == 0) return false;
+    TextString path = folder;
+    if (path[path.length() - 1] != '\\' && path[path.length() - 1] != '/') path += "\\";
+    path += program;
+    if (!isRegularFile(path)) return false;
+    const HINSTANCE result = ShellExecuteA(nullptr, "open", path.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
@@ -96,7 +117,12 @@ bool findBitmapResource(const char* name, ResourceBytes& out) {
     std::lock_guard<std::mutex> lock(mutex);
     if (name == nullptr) return false;
 
-    auto it = files.find(name);
+    // Resource names match in any letter case; one copy per resource.
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    auto it = files.find(key);
     if (it == files.end()) {
         HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(2));  // RT_BITMAP
         if (found == nullptr) return false;
@@ -119,11 +145,63 @@ bool findBitmapResource(const char* name, ResourceBytes& out) {
         std::vector<unsigned char> file(sizeof header + size);
         std::memcpy(file.data(), &header, sizeof header);
         std::memcpy(file.data() + sizeof header, dib, size);
-        it = files.emplace(name, std::move(file)).first;
+        it = files.emplace(key, std::move(file)).first;
     }
     out.data = it->second.data();
     out.size = it->second.size();
     return true;
+}
+
+// A backslash is a separator here, so every folder name the system gives is usable.
+bool isUsableFolderName(const TextString&) { return true; }
+
+// _O_EXCL creates with CREATE_NEW, which fails on any existing name, a
+// symbolic link or junction included.
+std::FILE* createNewFile(const TextString& path, bool textMode) {
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_NOINHERIT | (textMode ? _O_TEXT : _O_BINARY),
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* f = _fdopen(fd, textMode ? "wt" : "wb");
+    if (f == nullptr) {
+        _close(fd);
+        DeleteFileA(path.c_str());
+    }
+    return f;
+}
+
+bool listFolder(const TextString& folder, std::vector<TextString>& names) {
+    std::string pattern = folder.c_str();
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+        names.push_back(TextString(data.cFileName));
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return true;
+}
+
+// A byte-range lock on the lock file's first byte; the system drops it when
+// the handle is closed or the process ends. The handle is not inherited.
+LockResult lockFile(const TextString& path, LockHandle& handle) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LockResult::kFailed;
+    OVERLAPPED at = {};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(file);
+        return busy ? LockResult::kBusy : LockResult::kFailed;
+    }
+    handle = reinterpret_cast<LockHandle>(file);
+    return LockResult::kAcquired;
+}
+
+void unlockFile(LockHandle handle) {
+    if (handle != kNoLock) CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
 }  // namespace platform

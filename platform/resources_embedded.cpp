@@ -1,7 +1,7 @@
-// Bitmap resources on POSIX: the BMP files themselves, compiled in.
+// Bitmap resources on POSIX: the BMP files themselves, compiled in. Names match
+// in any letter case, as Windows resource names do.
 
-#include <cstring>
-
+#include "platform/device_name.h"
 #include "platform/embedded_resources.h"
 #include "platform/platform.h"
 
@@ -10,7 +10,7 @@ namespace platform {
 bool findBitmapResource(const char* name, ResourceBytes& out) {
     if (name == nullptr) return false;
     for (std::size_t i = 0; i < kEmbeddedResourceCount; ++i) {
-        if (std::strcmp(kEmbeddedResources[i].name, name) == 0) {
+        if (equalIgnoringCase(kEmbeddedResources[i].name, name)) {
             out.data = kEmbeddedResources[i].data;
             out.size = kEmbeddedResources[i].size;
             return true;

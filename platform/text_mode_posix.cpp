@@ -28,7 +28,8 @@ int closeRaw(void* cookie) {
     return ok ? 0 : -1;
 }
 
-// Reads from a FILE*, delivering "\r\n" as "\n".
+// Reads from a FILE*, delivering "\r\n" as "\n". A Ctrl-Z byte ends the text,
+// as it does for the Windows runtime's text-mode reads.
 class TextModeBuf : public std::streambuf {
 public:
     explicit TextModeBuf(std::FILE* f) : file_(f) {}
@@ -38,14 +39,19 @@ protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         size_t n = 0;
-        while (n < sizeof buf_) {
+        while (!ended_ && n < sizeof buf_) {
             int c = std::getc(file_);
-            if (c == EOF) break;
+            if (c == EOF || c == kCtrlZ) {
+                ended_ = true;
+                break;
+            }
             if (c == '\r') {
                 int next = std::getc(file_);
                 if (next == '\n') {
                     c = '\n';
-                } else if (next != EOF) {
+                } else if (next == EOF || next == kCtrlZ) {
+                    ended_ = true;
+                } else {
                     std::ungetc(next, file_);
                 }
             }
@@ -58,7 +64,9 @@ protected:
     }
 
 private:
+    static constexpr int kCtrlZ = 0x1A;
     std::FILE* file_;
+    bool ended_ = false;
     char buf_[4096];
 };
 

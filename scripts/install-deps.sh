@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick x11-utils
   lighttpd curl python3
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

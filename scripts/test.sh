@@ -44,6 +44,22 @@ build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZEPHYR_
   -DZEPHYR_TESTS=ON -DZEPHYR_BENCH=OFF -DZEPHYR_FUZZ=ON
 (cd build-fuzz && ctest --output-on-failure -L fuzz --timeout 300)
 
+echo "== Windows build (mingw-w64), tests under Wine"
+windows_args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+              -DZEPHYR_GUI=OFF -DZEPHYR_TRANSFER=OFF)
+if command -v ccache >/dev/null; then windows_args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+build build-windows "${windows_args[@]}"
+(
+  # The prefix cmake/wine-run.sh uses. A running server and a booted prefix
+  # keep the first test from holding ctest's output open until the end.
+  export WINEPREFIX="$root/build-windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY
+  mkdir -p "$WINEPREFIX"
+  wineserver -p20
+  wineboot >/dev/null 2>&1
+  cd build-windows && ctest -j "$jobs" --output-on-failure -L windows --timeout 300
+)
+
 echo "== benchmarks (ratios within one run)"
 (cd build && ctest --output-on-failure -L bench --timeout 600)
 

@@ -1,7 +1,11 @@
 #include "update/download_phase.h"
 
 #include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "core/own_files.h"
 #include "net/transfer.h"
 #include "net/transfer_result.h"
 #include "platform/platform.h"
@@ -62,6 +66,25 @@ int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString
     return code;
 }
 
+// The folder part of a full path, separator included.
+TextString folderOf(const TextString& path) {
+    int end = path.length();
+    while (end > 0 && path[end - 1] != '\\' && path[end - 1] != '/') --end;
+    return path.substr(0, end);
+}
+
+// Removes the part files of earlier, killed runs from the folders this run
+// wrote into, whether or not their targets are still listed.
+void removeLeftovers(const std::set<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        std::vector<TextString> names;
+        if (!platform::listFolder(folder.c_str(), names)) continue;
+        for (const TextString& name : names) {
+            if (isPartFileName(name)) platform::removeFile(TextString(folder.c_str()) + name);
+        }
+    }
+}
+
 }  // namespace
 
 DownloadLimits& downloadLimits() {
@@ -84,6 +107,7 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
     int fileNumber = 0;
 
     bool allGood = true;
+    std::set<std::string> touchedFolders{folder.c_str()};
     {
         net::EasyHandle handle;
         if (handle.valid()) view.setStatus("Downloading updates...");
@@ -102,6 +126,11 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
                 allGood = false;
                 break;
             }
+            // The version record is the updater's own, written below.
+            if (namesVersionFile(entry.displayPath)) {
+                log << "   Skipped! version file" << std::endl;
+                continue;
+            }
             if (!isSafeRelativePath(entry.displayPath)) {
                 log << "   Refused! unsafe path" << std::endl;
                 allGood = false;
@@ -109,6 +138,7 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
             }
             const TextString ext = entry.localPath.substr(entry.localPath.length() - 3, 3);
             createFolders(folder, entry.displayPath);
+            touchedFolders.insert(folderOf(entry.localPath).c_str());
             const int code = fetchEntry(handle, entry, ext, fileNumber, fileCount, view, stop);
             if (code == 0) {
                 log << "GOOD" << std::endl;
@@ -117,6 +147,9 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
                 allGood = false;
             }
         }
+        // The version is recorded only when every planned file is in place,
+        // and the update has succeeded only once it is recorded.
+        if (allGood && !writeInstalledVersion(folder, latestVersion)) allGood = false;
         if (!allGood) {
             view.setStatus("Update failed!");
         } else if (handle.valid()) {
@@ -124,7 +157,7 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
         }
     }
 
-    if (allGood) writeInstalledVersion(folder, latestVersion);
+    if (allGood) removeLeftovers(touchedFolders);
     log << "-----------------------------" << std::endl;
     if (allGood) {
         log << "Congratulations, your ZP has been updated!" << std::endl;

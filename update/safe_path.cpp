@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "core/own_files.h"
+
 namespace {
 
 std::string upper(std::string text) {
@@ -26,6 +28,7 @@ bool isSafeComponent(const std::string& component) {
     if (component.empty() || component == "..") return false;
     const char last = component.back();
     if (last == '.' || last == ' ') return false;
+    if (isReservedName(TextString(component.c_str()))) return false;
     return !isDeviceName(component);
 }
 
@@ -39,7 +42,6 @@ bool isSafeRelativePath(const TextString& path) {
     // then be the target's own, and what the check below passes is not what
     // would be opened.
     if (text.find('\0') != std::string::npos) return false;
-    if (upper(text) == "CURRENT.CFG") return false;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find_first_of("\\/", start);
@@ -48,4 +50,8 @@ bool isSafeRelativePath(const TextString& path) {
         if (end == std::string::npos) return true;
         start = end + 1;
     }
+}
+
+bool namesVersionFile(const TextString& path) {
+    return upper(std::string(path.c_str(), static_cast<std::size_t>(path.length()))) == "CURRENT.CFG";
 }

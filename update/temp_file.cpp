@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/own_files.h"
 #include "platform/platform.h"
 
 TempFile::~TempFile() { discard(); }
@@ -20,12 +21,16 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
     return *this;
 }
 
-TextString TempFile::pathFor(const TextString& target) { return target + ".zephyr-part"; }
+TextString TempFile::pathFor(const TextString& target) { return partFilePath(target); }
 
 bool TempFile::create(const TextString& target, bool textMode) {
     discard();
     path_ = pathFor(target);
-    file_ = platform::openFile(path_, textMode ? "wa" : "wb");
+    // A leftover of a killed run goes first (a link itself, never what it
+    // points to); the file is then made anew, so nothing that appears at the
+    // name in between is ever written through.
+    platform::removeFile(path_);
+    file_ = platform::createNewFile(path_, textMode);
     pending_ = file_ != nullptr;
     return pending_;
 }

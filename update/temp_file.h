@@ -4,11 +4,12 @@
 
 #include "core/text_string.h"
 
-// A download in progress: a file beside its target, named after it, that
-// replaces the target only when committed. Whatever is not committed is removed
-// when the owner goes away, so a failed transfer never leaves a damaged target
-// or a stray file behind. The name is fixed, so the leftover of a killed
-// process is overwritten by the next download of the same file. Move-only.
+// A download in progress: a part file beside its target (see partFilePath),
+// that replaces the target only when committed. Whatever is not committed is
+// removed when the owner goes away, so a failed transfer never leaves a damaged
+// target or a stray file behind. The name is fixed per target, so the leftover
+// of a killed process is replaced by the next download of the same file. The
+// caller holds the folder's update lock. Move-only.
 class TempFile {
 public:
     TempFile() = default;
@@ -21,8 +22,9 @@ public:
     // The name of the file that stands in for `target` while it downloads.
     static TextString pathFor(const TextString& target);
 
-    // Creates (or empties) the file for `target`, open for writing in text or
-    // binary mode as platform::openFile. False when it cannot be created.
+    // Removes a leftover at the part file's name and creates the file anew,
+    // exclusively, open for writing in text or binary mode as
+    // platform::openFile. False when it cannot be created.
     bool create(const TextString& target, bool textMode);
     std::FILE* file() const { return file_; }
     const TextString& path() const { return path_; }

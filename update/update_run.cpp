@@ -23,6 +23,11 @@ int reportDamagedConfig(UpdateView& view) {
     return 1;
 }
 
+TextString withoutTrailingBackslash(const TextString& folder) {
+    const int n = folder.length();
+    return n > 0 && folder[n - 1] == '\\' ? folder.substr(0, n - 1) : folder;
+}
+
 }  // namespace
 
 TextString outdatedNoticeText() {
@@ -34,12 +39,15 @@ TextString outdatedNoticeText() {
 }
 
 int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
-              const std::atomic<bool>* stop) {
+              const std::atomic<bool>* stop, UpdateLock* lock) {
     std::ostream& log = view.log();
 
     // An unknown working folder (it could not be read) would turn into the
-    // root of the file system below; nothing is fetched or written then.
-    if (folder.length() == 0) {
+    // root of the file system below, and one whose name holds a character
+    // that the program takes for a separator into another folder; nothing is
+    // fetched or written then. A trailing backslash is the program's own
+    // separator, not part of the name.
+    if (folder.length() == 0 || !platform::isUsableFolderName(withoutTrailingBackslash(folder))) {
         log << "*** There was an error getting the config file - sorry :/" << std::endl;
         view.setStatus("Could not get the server config!");
         return 1;
@@ -52,6 +60,21 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
     // Publish the working folder and enter it.
     setWorkDir(folder);
     platform::changeDirectory(folder);
+
+    // One run at a time in a folder: without the lock nothing is touched.
+    UpdateLock ownLock;
+    if (lock == nullptr) lock = &ownLock;
+    if (!lock->isFor(folder) || (!lock->held() && !lock->busy())) lock->acquire(folder);
+    if (!lock->held()) {
+        if (lock->busy()) {
+            log << "*** Another update is running in this folder - please try again :/" << std::endl;
+            view.setStatus("Update already running!");
+        } else {
+            log << "*** There was an error getting the config file - sorry :/" << std::endl;
+            view.setStatus("Could not get the server config!");
+        }
+        return 1;
+    }
 
     // Fetch the server files again.
     if (!fetchConfigAndStatus(baseUrl, folder, log, stop)) {

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/statusbr.h>
 
+#include "core/own_files.h"
 #include "net/server_address.h"
 #include "platform/platform.h"
 #include "update/worker_control.h"
@@ -72,12 +73,15 @@ PatcherFrame* FrameFixture::openFrameDuringSlowDownload() {
                     "OK\n\n1.1 v\n-5\nFILES\n1.1 " + server_.url("/f/big") + " maps\\big.bsp\n-5\n");
     PatcherFrame* frame = openFrame();
     const bool downloading = testsupport::processEventsUntil(
-        [this] { return work_.read("maps/big.bsp.zephyr-part").size() > 2000; }, 10000ms);
+        [this] { return work_.read(bigMapPart()).size() > 2000; }, 10000ms);
     return downloading ? frame : nullptr;
 }
 
+// The part file that stands in for the big map while it downloads.
+std::string FrameFixture::bigMapPart() { return partFilePath("maps/big.bsp").c_str(); }
+
 void FrameFixture::expectSlowDownloadAborted() {
-    EXPECT_FALSE(work_.exists("maps/big.bsp.zephyr-part")) << "the worker still runs";
+    EXPECT_FALSE(work_.exists(bigMapPart())) << "the worker still runs";
     EXPECT_EQ("the old map", work_.read("maps/big.bsp"));
     EXPECT_EQ("1.0", work_.read("current.cfg"));
     EXPECT_NE(std::string::npos, log_.str().find("   Finished! ERROR=42\n")) << log_.str();

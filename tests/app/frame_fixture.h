@@ -47,6 +47,7 @@ protected:
     // After the frame closed during that download: the transfer was aborted,
     // the old file and current.cfg are as they were, no partial file is left.
     void expectSlowDownloadAborted();
+    static std::string bigMapPart();
 
     testsupport::TempDir work_;
     testsupport::HttpTestServer server_;

@@ -252,6 +252,7 @@ def case_update(executable, artifacts, tmp):
         expected["serverconfig.cfg"] = as_stored("cfg", read(os.path.join(served, "serverconfig.cfg")))
         expected["status.html"] = as_stored("txt", read(os.path.join(served, "status.html")))
         expected["current.cfg"] = b"1.2"
+        expected[".zephyr-lock"] = b""  # the update lock's file stays, empty
         check(sorted(after) == sorted(expected),
               "files in the add-on folder: %s, expected %s" % (sorted(after), sorted(expected)))
         for rel in sorted(expected):
@@ -280,7 +281,8 @@ def case_server_down(executable, artifacts, tmp):
 
     after = snapshot(half_life)
     # The two server files are emptied before any transfer, so they exist, empty.
-    for name in ("serverconfig.cfg", "status.html"):
+    # So does the update lock's file, which every run leaves.
+    for name in ("serverconfig.cfg", "status.html", ".zephyr-lock"):
         check(after.pop(os.path.join("zp", name), None) == b"", "zp/%s should exist and be empty" % name)
     check(after == before, "the run without server changed the game folder: %s"
           % sorted(set(after.items()) ^ set(before.items())))

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <random>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -33,12 +36,34 @@ void restoreOwnerRights(const fs::path& root)
 
 }  // namespace
 
+// Made like mkdtemp, on every platform: a random name, created exclusively
+// (create_directory reports a folder that exists already), private to the owner.
 TempDir::TempDir()
 {
-    std::string pattern = (fs::temp_directory_path() / "zephyr-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("TempDir: mkdtemp failed for " + pattern);
-    path_ = pattern;
+    static std::mutex mutex;
+    static std::mt19937_64 random(std::random_device{}() ^
+                                  static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t n;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            n = random();
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "zephyr-test-%012llx", static_cast<unsigned long long>(n >> 16));
+        const fs::path candidate = base / name;
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
+            // Forward slashes on every platform, so file() joins alike everywhere.
+            path_ = candidate.generic_string();
+            return;
+        }
+        if (ec)
+            throw std::runtime_error("TempDir: cannot create " + candidate.string() + ": " + ec.message());
+    }
+    throw std::runtime_error("TempDir: no free name in " + base.string());
 }
 
 TempDir::~TempDir()

@@ -15,7 +15,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    // The folder's absolute POSIX path, without a trailing separator.
+    // The folder's absolute path with "/" separators, without a trailing separator.
     const std::string& path() const { return path_; }
     // path() + "/" + relative
     std::string file(const std::string& relative) const;

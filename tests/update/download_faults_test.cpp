@@ -49,7 +49,7 @@ protected:
         EXPECT_EQ((Names{"range:1", "value:1", "done", "redraw"}),
                   Names(view_.events.end() - 4, view_.events.end()));
     }
-    const Names untouched{"work",          "work/current.cfg",      "work/maps",
+    const Names untouched{"work", "work/.zephyr-lock", "work/current.cfg",      "work/maps",
                           "work/maps/a.bsp", "work/serverconfig.cfg", "work/status.html"};
 };
 
@@ -103,7 +103,7 @@ TEST_F(DownloadFaultTest, UnsafeRelativePathsAreRefusedAndTheRestGoesOn) {
     // the check itself is covered by the safe-path table.
     for (const char* path : {"..\\evil.bin", "maps\\..\\..\\evil.bin", "..", "\\evil.bin", "/evil.bin",
                              "C:\\evil.bin", "a:b", "con.txt", "maps\\CON", "Lpt1.bsp", "x.",
-                             "maps\\\\a.bsp", "maps\\", "nul\\a.bsp", "current.cfg", "CURRENT.CFG"}) {
+                             "maps\\\\a.bsp", "maps\\", "nul\\a.bsp", ".zephyr-lock", "maps\\.ZEPHYR-part-x"}) {
         SCOPED_TRACE(path);
         view_.reset();
         server_.clearRequests();
@@ -117,7 +117,7 @@ TEST_F(DownloadFaultTest, UnsafeRelativePathsAreRefusedAndTheRestGoesOn) {
                                        "   Finished! GOOD\n" +
                                        std::string(kFailedTail)));
         EXPECT_EQ(0, server_.requestCount("/f/evil"));
-        EXPECT_EQ((Names{"work", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/ok.bin",
+        EXPECT_EQ((Names{"work", "work/.zephyr-lock", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/ok.bin",
                          "work/serverconfig.cfg", "work/status.html"}),
                   everything());
         EXPECT_EQ(old(), workFile("maps/a.bsp"));
@@ -146,7 +146,7 @@ TEST_F(DownloadFaultTest, PathWithNulByteIsRefused) {
                                                       std::string(kFailedTail)));
     EXPECT_EQ(0, server_.requestCount("/f/x"));
     EXPECT_EQ(old(), workFile("maps/a.bsp"));
-    EXPECT_EQ((Names{"work", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/ok.bin",
+    EXPECT_EQ((Names{"work", "work/.zephyr-lock", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/ok.bin",
                      "work/serverconfig.cfg", "work/status.html"}),
               everything());
     expectFailedRun();
@@ -170,7 +170,7 @@ TEST_F(DownloadFaultTest, TargetThatCannotBeWrittenIsReportedAsWriteError) {
     serveEntries({{url("/f/x"), "maps\\dir.bsp"}});
     run();
     EXPECT_NE(std::string::npos, view_.logText().find("   Finished! ERROR=23\n" + std::string(kFailedTail)));
-    EXPECT_EQ((Names{"work", "work/current.cfg", "work/gfx", "work/maps", "work/maps/a.bsp", "work/maps/dir.bsp",
+    EXPECT_EQ((Names{"work", "work/.zephyr-lock", "work/current.cfg", "work/gfx", "work/maps", "work/maps/a.bsp", "work/maps/dir.bsp",
                      "work/serverconfig.cfg", "work/status.html"}),
               everything());
     expectFailedRun();
@@ -203,14 +203,14 @@ TEST_F(DownloadFaultTest, OneFailingFileKeepsTheVersionAndTheNextRunRetries) {
     EXPECT_EQ("new b", workFile("maps/b.bsp"));
     EXPECT_EQ("1.1", workFile("current.cfg"));
     EXPECT_EQ("Update completed!", view_.lastStatus());
-    EXPECT_EQ((Names{"work", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/maps/b.bsp",
+    EXPECT_EQ((Names{"work", "work/.zephyr-lock", "work/current.cfg", "work/maps", "work/maps/a.bsp", "work/maps/b.bsp",
                      "work/maps/c.bsp", "work/serverconfig.cfg", "work/status.html"}),
               everything());
 }
 
 // The leftover of a killed download is overwritten by the next run.
 TEST_F(DownloadFaultTest, LeftoverPartFileIsReplacedByTheNextDownload) {
-    writeWork("maps/a.bsp.zephyr-part", "half of a killed download");
+    writeWork(partFile("maps/a.bsp"), "half of a killed download");
     server_.setFile("/f/a", "new a");
     serveEntries({{url("/f/a"), "maps\\a.bsp"}});
 
@@ -228,7 +228,7 @@ TEST_F(DownloadFaultTest, StopAbortsTheTransferAndKeepsEverything) {
     serveEntries({{url("/f/slow"), "maps\\a.bsp"}, {url("/f/next"), "next.bin"}});
 
     std::thread stopper([this] {
-        for (int i = 0; i < 500 && !root_.exists("work/maps/a.bsp.zephyr-part"); ++i)
+        for (int i = 0; i < 500 && !root_.exists("work/" + partFile("maps/a.bsp")); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         stop_ = true;

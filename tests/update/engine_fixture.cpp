@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 
+#include "core/own_files.h"
 #include "net/transfer.h"
 #include "platform/platform.h"
 #include "update/download_phase.h"
@@ -31,6 +32,10 @@ void EngineTest::serveConfig(const std::string& text) {
 
 int EngineTest::run() {
     return runUpdate(TextString(url("/zephyr/1/").c_str()), TextString(work_.c_str()), view_, &stop_);
+}
+
+std::string EngineTest::partFile(const std::string& relative) {
+    return partFilePath(TextString(relative.c_str())).c_str();
 }
 
 std::string EngineTest::fetchLines() {

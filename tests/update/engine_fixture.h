@@ -66,6 +66,8 @@ protected:
     void writeWork(const std::string& relative, const std::string& bytes) const {
         root_.write("work/" + relative, bytes);
     }
+    // The part file that stands in for a file (both relative, with "/") while it downloads.
+    static std::string partFile(const std::string& relative);
     // Everything below the test's root folder (the working folder is root/work).
     std::vector<std::string> everything() const { return root_.listAll(); }
 

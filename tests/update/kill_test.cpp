@@ -44,7 +44,7 @@ TEST_F(KillTest, KilledDownloadLeavesOldFileAndNextRunCompletes) {
     bool midway = false;
     for (int i = 0; i < 1500 && !midway; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        midway = root_.read("work/maps/big.bsp.zephyr-part").size() > 64 * 1024;
+        midway = root_.read("work/" + partFile("maps/big.bsp")).size() > 64 * 1024;
     }
     kill(child, SIGKILL);
     int status = 0;
@@ -59,7 +59,7 @@ TEST_F(KillTest, KilledDownloadLeavesOldFileAndNextRunCompletes) {
     run();
 
     EXPECT_EQ(body, workFile("maps/big.bsp"));
-    EXPECT_FALSE(workExists("maps/big.bsp.zephyr-part"));
+    EXPECT_FALSE(workExists(partFile("maps/big.bsp")));
     EXPECT_EQ("2", workFile("current.cfg"));
 }
 

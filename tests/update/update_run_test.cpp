@@ -91,7 +91,7 @@ TEST_F(UpdateRunTest, UpdatesSeveralVersionsWithTextAndBinaryFilesInNestedFolder
     EXPECT_EQ("upper\n", workFile("a.TXT"));  // the extension's case counts
     EXPECT_FALSE(workExists("maps"));         // 1.0 is not newer
     EXPECT_EQ("1.2", workFile("current.cfg"));
-    EXPECT_EQ((std::vector<std::string>{"work", "work/a.TXT", "work/current.cfg", "work/docs",
+    EXPECT_EQ((std::vector<std::string>{"work", "work/.zephyr-lock", "work/a.TXT", "work/current.cfg", "work/docs",
                                         "work/docs/readme.txt", "work/gfx", "work/gfx/env",
                                         "work/gfx/env/sky.tga", "work/liblist.gam",
                                         "work/serverconfig.cfg", "work/status.html"}),

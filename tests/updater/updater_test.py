@@ -41,6 +41,9 @@ from e2e_test import Failure, check, check_log, expected_log, make_game, read, s
 PROGRAM = "zephyr-update"
 DEMO_PORT = 8642
 SERVER_FILES = ("serverconfig.cfg", "status.html")
+# What every run leaves in the folder, empty when the server is down: the server
+# files and the update lock's file.
+RUN_FILES = SERVER_FILES + (".zephyr-lock",)
 
 
 def environment():
@@ -61,7 +64,7 @@ def expect_exit(result, code, what):
 
 
 def without_server_files(files, folder="zp"):
-    return {k: v for k, v in files.items() if k not in [os.path.join(folder, n) for n in SERVER_FILES]}
+    return {k: v for k, v in files.items() if k not in [os.path.join(folder, n) for n in RUN_FILES]}
 
 
 # ----------------------------------------------------------------- cases
@@ -105,7 +108,7 @@ def case_server_down(executable, tmp):
 
     after = snapshot(half_life)
     # As in the window: the two server files are emptied before any transfer.
-    for name in SERVER_FILES:
+    for name in RUN_FILES:
         check(after.pop(os.path.join("zp", name), None) == b"", "zp/%s should exist and be empty" % name)
     check(after == before, "the run without server changed the game folder")
 
