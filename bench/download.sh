@@ -11,7 +11,8 @@
 # times each (default 5) after one untimed warm-up each, every run into an
 # empty folder. Every run is checked: every file arrived whole (not an error
 # page), and zephyr-update exited 0 with the new version recorded. Prints each
-# workload's median times and the ratio zephyr/curl.
+# workload's median times (wall clock, and processor time: user + system) and
+# the ratios zephyr/curl.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=5
@@ -95,30 +96,26 @@ CONF
   exit 1
 }
 
-now() { date +%s.%N; }
-
-run_zephyr() {  # run_zephyr <workload folder> <target>; prints seconds
-  local target=$2 t0 t1
+run_zephyr() {  # run_zephyr <workload folder> <target>; prints "wall cpu"
+  local target=$2 times
   mkdir -p "$target"
   printf 1 >"$target/current.cfg"
   sync
-  t0=$(now)
-  "$zephyr" --dir "$target" >"$target.log" 2>&1 || { echo "zephyr-update failed, see $target.log" >&2; exit 1; }
-  t1=$(now)
+  times=$(python3 "$root/bench/workloads.py" time "$target" "$target.log" "$zephyr") \
+    || { echo "zephyr-update failed, see $target.log" >&2; exit 1; }
   [ "$(cat "$target/current.cfg")" = 2 ] || { echo "zephyr-update did not record the version" >&2; exit 1; }
   python3 "$root/bench/workloads.py" check "$1/www" "$target" || { echo "zephyr-update: files differ" >&2; exit 1; }
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+  echo "$times"
 }
 
-run_curl() {  # run_curl <workload folder> <target>; prints seconds
-  local target=$2 t0 t1
+run_curl() {  # run_curl <workload folder> <target>; prints "wall cpu"
+  local target=$2 times
   mkdir -p "$target/data"
   sync
-  t0=$(now)
-  (cd "$target" && curl -s -K "$1/curl.cfg") || { echo "curl failed" >&2; exit 1; }
-  t1=$(now)
+  times=$(python3 "$root/bench/workloads.py" time "$target" "$target.log" curl -s -K "$1/curl.cfg") \
+    || { echo "curl failed, see $target.log" >&2; exit 1; }
   python3 "$root/bench/workloads.py" check "$1/www" "$target" || { echo "curl: files differ" >&2; exit 1; }
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+  echo "$times"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -132,28 +129,29 @@ while read -r name; do
   echo "== $name: warm-up"
   rm -rf "$runs_dir"/*; run_zephyr "$folder" "$runs_dir/z" >/dev/null
   rm -rf "$runs_dir"/*; run_curl "$folder" "$runs_dir/c" >/dev/null
-  z_times=(); c_times=()
+  z_wall=(); c_wall=(); z_cpu=(); c_cpu=()
   for i in $(seq "$runs"); do
     # Alternate which client goes first.
     for client in $( [ $((i % 2)) = 1 ] && echo "zephyr curl" || echo "curl zephyr"); do
       rm -rf "$runs_dir"/*
       if [ "$client" = zephyr ]; then
-        t=$(run_zephyr "$folder" "$runs_dir/z"); z_times+=("$t")
+        read -r wall cpu < <(run_zephyr "$folder" "$runs_dir/z"); z_wall+=("$wall"); z_cpu+=("$cpu")
       else
-        t=$(run_curl "$folder" "$runs_dir/c"); c_times+=("$t")
+        read -r wall cpu < <(run_curl "$folder" "$runs_dir/c"); c_wall+=("$wall"); c_cpu+=("$cpu")
       fi
-      printf '   run %d %-6s %6.2f s\n' "$i" "$client" "$t"
+      [ -n "$wall" ] || { echo "a $client run failed" >&2; exit 1; }
+      printf '   run %d %-6s %6.2f s (processor %5.2f s)\n' "$i" "$client" "$wall" "$cpu"
     done
   done
-  z=$(printf '%s\n' "${z_times[@]}" | median)
-  c=$(printf '%s\n' "${c_times[@]}" | median)
-  ratio=$(awk -v z="$z" -v c="$c" 'BEGIN { print z / c }')
-  results+=("$(printf '| %-18s | %17.2f | %11.2f | %11.2f |' "$name" "$z" "$c" "$ratio")")
+  zw=$(printf '%s\n' "${z_wall[@]}" | median); cw=$(printf '%s\n' "${c_wall[@]}" | median)
+  zc=$(printf '%s\n' "${z_cpu[@]}" | median); cc=$(printf '%s\n' "${c_cpu[@]}" | median)
+  results+=("$(awk -v n="$name" -v zw="$zw" -v cw="$cw" -v zc="$zc" -v cc="$cc" 'BEGIN {
+    printf "| %-18s | %6.2f | %6.2f | %5.2f | %6.2f | %6.2f | %5.2f |", n, zw, cw, zw / cw, zc, cc, zc / cc }')")
 done < <(python3 "$root/bench/workloads.py" names)
 stop_server
 
 echo
 echo "Median of $runs runs each; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "| workload           | zephyr-update (s) | curl -K (s) | zephyr/curl |"
-echo "|--------------------|------------------:|------------:|------------:|"
+echo "| workload           | zephyr-update (s) | curl -K (s) | zephyr/curl | zephyr-update processor (s) | curl processor (s) | zephyr/curl |"
+echo "|--------------------|-------:|-------:|------:|-------:|-------:|------:|"
 printf '%s\n' "${results[@]}"

@@ -5,6 +5,8 @@ inputs, and checks what a client stored.
     workloads.py make <data folder> <server root>   every workload, once (kept when present)
     workloads.py names                              the workload names, one a line
     workloads.py check <www folder> <stored folder> exit 0 when every file arrived whole
+    workloads.py time <folder> <log> <command...>   runs the command in the folder, output
+                                                    to the log; prints "<wall s> <cpu s>"
 
 A workload folder <data>/<name>/www is a document root: files/ holds the
 payload, zephyr/1/ the update server's files listing every payload file as
@@ -13,7 +15,10 @@ is one curl config with every address and its output below data/.
 """
 import filecmp
 import os
+import resource
+import subprocess
 import sys
+import time
 
 KIB = 1024
 MIB = 1024 * KIB
@@ -92,6 +97,19 @@ def check(www, stored):
     return 0
 
 
+def timed(folder, log_path, command):
+    """Wall-clock and processor time (user + system) of one run of command."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    with open(log_path, "wb") as log:
+        start = time.monotonic()
+        code = subprocess.run(command, cwd=folder, stdout=log, stderr=subprocess.STDOUT).returncode
+        wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    print("%.3f %.3f" % (wall, cpu))
+    return code
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "make":
         make(argv[2], argv[3])
@@ -101,6 +119,8 @@ def main(argv):
         return 0
     if len(argv) == 4 and argv[1] == "check":
         return check(argv[2], argv[3])
+    if len(argv) >= 5 and argv[1] == "time":
+        return timed(argv[2], argv[3], argv[4:])
     sys.stderr.write(__doc__)
     return 2
 
