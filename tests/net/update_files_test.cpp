@@ -222,6 +222,7 @@ TEST(InstalledVersion, UnwritableFolderReportsFailure) {
     EXPECT_FALSE(writeInstalledVersion(TextString((dir.path() + "/missing/").c_str()), 1.1));
     dir.makeDir("current.cfg");  // a folder where the file should be
     EXPECT_FALSE(writeInstalledVersion(TextString((dir.path() + "/").c_str()), 1.1));
+    EXPECT_EQ(dir.listAll(), (std::vector<std::string>{"current.cfg"}));  // no part file left
 }
 
 }  // namespace
