@@ -46,7 +46,7 @@ build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZEPHYR_
 
 echo "== Windows build (mingw-w64), tests under Wine"
 windows_args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-              -DZEPHYR_GUI=OFF -DZEPHYR_TRANSFER=OFF)
+              -DZEPHYR_GUI=OFF -DZEPHYR_TRANSFER=OFF -DZEPHYR_RELEASE_KEY=)
 if command -v ccache >/dev/null; then windows_args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 build build-windows "${windows_args[@]}"
 (

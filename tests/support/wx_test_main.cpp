@@ -13,6 +13,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "release/release_key.h"
+
 namespace {
 
 std::atomic<bool> gTestsRunning{false};
@@ -65,6 +67,8 @@ bool onlyPrints(int argc, char** argv)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Window tests serve unsigned releases; a test that wants verification sets its own key.
+    release::setReleaseKeyForTesting("");
     if (onlyPrints(argc, argv))
         return RUN_ALL_TESTS();
 

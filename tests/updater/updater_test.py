@@ -44,6 +44,9 @@ SERVER_FILES = ("serverconfig.cfg", "status.html")
 # What every run leaves in the folder, empty when the server is down: the server
 # files and the update lock's file.
 RUN_FILES = SERVER_FILES + (".zephyr-lock",)
+# What a signed build also fetches, as served.
+RELEASE_FILES = ("release.manifest", "release.manifest.minisig")
+
 
 
 def environment():
@@ -64,7 +67,8 @@ def expect_exit(result, code, what):
 
 
 def without_server_files(files, folder="zp"):
-    return {k: v for k, v in files.items() if k not in [os.path.join(folder, n) for n in RUN_FILES]}
+    return {k: v for k, v in files.items()
+            if k not in [os.path.join(folder, n) for n in RUN_FILES + RELEASE_FILES]}
 
 
 # ----------------------------------------------------------------- cases
@@ -124,6 +128,9 @@ class SlowServer:
     def __init__(self):
         self.started_body = threading.Event()
         outer = self
+        self.manifest, self.signature = e2e.signed_release(
+            self.CONFIG.encode(),
+            {"http://127.0.0.1:%d/slow/liblist.gam" % DEMO_PORT: b"x" * self.BIG})
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def log_message(self, *args):
@@ -134,6 +141,10 @@ class SlowServer:
                     self.answer(outer.CONFIG.encode())
                 elif self.path == "/zephyr/1/status.html":
                     self.answer(b"<html><body>slow</body></html>\n")
+                elif self.path == "/zephyr/1/release.manifest":
+                    self.answer(outer.manifest)
+                elif self.path == "/zephyr/1/release.manifest.minisig":
+                    self.answer(outer.signature)
                 elif self.path == "/slow/liblist.gam":
                     self.send_response(200)
                     self.send_header("Content-Length", str(outer.BIG))
