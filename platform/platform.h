@@ -24,7 +24,9 @@ bool makeDirectory(const TextString& path);
 // The process's current directory in its native form, any length; empty on failure.
 TextString currentDirectory();
 
-// True when a regular file of that name is in the current directory.
+// True when a regular file of that name is in the current directory. A
+// Windows device name (NUL, CON, COM1.txt, ...) is never a regular file, on
+// either platform.
 bool fileInCurrentDirectory(const char* name);
 bool isDirectory(const TextString& path);
 bool isRegularFile(const TextString& path);
@@ -44,8 +46,8 @@ std::FILE* openFile(const TextString& path, const char* mode);
 std::FILE* createTempFile(const TextString& folder, bool textMode, TextString& tempPath);
 
 // A text-mode input stream: a carriage return directly before a line feed is
-// dropped, any other byte is delivered as stored. Null when the file cannot be
-// opened.
+// dropped, a Ctrl-Z byte (0x1A) ends the text, any other byte is delivered as
+// stored. Null when the file cannot be opened.
 std::unique_ptr<std::istream> openTextInput(const TextString& path);
 
 // Renames `from` to `to`, replacing `to` when it exists.
@@ -53,8 +55,9 @@ bool renameFile(const TextString& from, const TextString& to);
 bool removeFile(const TextString& path);
 
 // Starts the named program from the current directory as a detached process,
-// without arguments and without waiting for it. False when it could not be
-// started; callers may ignore that.
+// without arguments and without waiting for it: only a regular file of that
+// name in the current directory, by its full path, never one found on the
+// search path. False when it could not be started; callers may ignore that.
 bool startDetached(const char* program);
 
 // A bitmap resource compiled into the executable, by resource name
@@ -64,7 +67,7 @@ struct ResourceBytes {
     const unsigned char* data;
     std::size_t size;
 };
-// False when no resource of that name exists.
+// Names match in any letter case. False when no resource of that name exists.
 bool findBitmapResource(const char* name, ResourceBytes& out);
 
 // Whether a folder named by the operating system (in its native form) can be

@@ -20,6 +20,10 @@ echo "== main build: unit, window and end-to-end tests"
 build build
 (cd build && ctest -j "$jobs" --output-on-failure -LE bench --timeout 300)
 
+echo "== layout window tests again, under a window manager (openbox)"
+(unset DISPLAY; export ZEPHYR_WINDOW_MANAGER=1; . scripts/virtual-display.sh
+ cd build && ctest --output-on-failure -L layout --timeout 300)
+
 [ -n "${ZEPHYR_QUICK:-}" ] && exit 0
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: tests without a window"
@@ -46,7 +50,7 @@ build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZEPHYR_
 
 echo "== Windows build (mingw-w64), tests under Wine"
 windows_args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-              -DZEPHYR_GUI=OFF -DZEPHYR_TRANSFER=OFF)
+              -DZEPHYR_GUI=OFF -DZEPHYR_TRANSFER=OFF -DZEPHYR_RELEASE_KEY=)
 if command -v ccache >/dev/null; then windows_args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 build build-windows "${windows_args[@]}"
 (

@@ -9,6 +9,7 @@
 #include "net/transfer.h"
 #include "net/transfer_result.h"
 #include "platform/platform.h"
+#include "release/sha256.h"
 #include "update/plan.h"
 #include "update/safe_path.h"
 #include "update/temp_file.h"
@@ -37,12 +38,28 @@ void createFolders(const TextString& folder, const TextString& relativePath) {
     }
 }
 
-// Fetches one entry into place and returns libcurl's code, or kWriteError when
-// the target cannot be written.
+// Reported as "ERROR=checksum": the bytes received are not the signed ones.
+constexpr int kChecksumMismatch = -1;
+
+const release::Digest* expectedDigest(const release::Manifest* manifest, const FileEntry& entry) {
+    if (manifest == nullptr) return nullptr;
+    return manifest->find(std::string(entry.url.c_str(), entry.url.length()));
+}
+
+// The target holds, read back the way it was written, exactly the listed content.
+bool alreadyInPlace(const FileEntry& entry, bool textMode, const release::Digest& expected) {
+    const release::StoredContent stored = release::hashStoredFile(entry.localPath, textMode);
+    return stored.readable && stored.size == expected.size && stored.sha256 == expected.sha256;
+}
+
+// Fetches one entry into place and returns libcurl's code, kWriteError when
+// the target cannot be written, or kChecksumMismatch when `expected` is given
+// and the body differs from it.
 // `number` and `count` place the entry among the files of the run, for the
 // view's progress.
 int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString& ext,
-               int number, int count, UpdateView& view, const std::atomic<bool>* stop) {
+               int number, int count, UpdateView& view, const std::atomic<bool>* stop,
+               const release::Digest* expected) {
     TempFile temp;
     if (!temp.create(entry.localPath, isTextExtension(ext))) {
         view.log() << "   Finished! ";
@@ -53,8 +70,15 @@ int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString
     options.failOnHttpError = true;
     options.maxBytes = downloadLimits().maxFileBytes;
     options.stop = stop;
+    release::Sha256 hash;
+    if (expected != nullptr) {
+        // A cap of 0 would mean none: an empty file is allowed one byte,
+        // which its checksum then refuses.
+        options.maxBytes = expected->size > 0 ? expected->size : 1;
+    }
     long long received = 0;
-    options.onBody = [&](const char*, std::size_t size) {
+    options.onBody = [&](const char* data, std::size_t size) {
+        if (expected != nullptr) hash.update(data, size);
         received += static_cast<long long>(size);
         view.downloadProgress(number, count, received);
     };
@@ -62,6 +86,9 @@ int fetchEntry(net::EasyHandle& handle, const FileEntry& entry, const TextString
     int code = net::performTransfer(handle, entry.url, temp.file(), options);
     view.log() << "   Finished! ";
     if (!temp.close() && code == 0) code = kWriteError;
+    if (code == 0 && expected != nullptr &&
+        (hash.size() != expected->size || hash.finishHex() != expected->sha256))
+        return kChecksumMismatch;  // the temporary file goes with `temp`
     if (code == 0 && !temp.commit(entry.localPath)) code = kWriteError;
     return code;
 }
@@ -94,7 +121,7 @@ DownloadLimits& downloadLimits() {
 
 bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersion,
                       const TextString& folder, UpdateView& view,
-                      const std::atomic<bool>* stop) {
+                      const std::atomic<bool>* stop, const release::Manifest* manifest) {
     std::ostream& log = view.log();
     log << "It has been determined that you need to update!" << std::endl;
     log << "Would you like to update now [yes or no] > "
@@ -137,11 +164,26 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
                 continue;
             }
             const TextString ext = entry.localPath.substr(entry.localPath.length() - 3, 3);
+            const release::Digest* expected = expectedDigest(manifest, entry);
+            if (manifest != nullptr && expected == nullptr) {
+                // Verification covers every address; never fetch one it did not.
+                log << "   Finished! ERROR=checksum" << std::endl;
+                allGood = false;
+                continue;
+            }
+            if (expected != nullptr && alreadyInPlace(entry, isTextExtension(ext), *expected)) {
+                log << "   Finished! GOOD (unchanged)" << std::endl;
+                continue;
+            }
             createFolders(folder, entry.displayPath);
             touchedFolders.insert(folderOf(entry.localPath).c_str());
-            const int code = fetchEntry(handle, entry, ext, fileNumber, fileCount, view, stop);
+            const int code =
+                fetchEntry(handle, entry, ext, fileNumber, fileCount, view, stop, expected);
             if (code == 0) {
                 log << "GOOD" << std::endl;
+            } else if (code == kChecksumMismatch) {
+                log << "ERROR=checksum" << std::endl;
+                allGood = false;
             } else {
                 log << "ERROR=" << code << std::endl;
                 allGood = false;

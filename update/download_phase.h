@@ -4,6 +4,7 @@
 
 #include "core/checked_vector.h"
 #include "net/update_files.h"
+#include "release/manifest.h"
 #include "update/update_view.h"
 
 // Limits of the update file downloads; tests may lower them.
@@ -21,6 +22,11 @@ DownloadLimits& downloadLimits();
 // a good transfer. When `stop` becomes true the transfer in progress is
 // aborted and no further file is fetched. Returns true when every planned file
 // succeeded.
+// With a verified `manifest`, each file must match its manifest entry: it is
+// capped at the listed size and a SHA-256 mismatch fails it ("ERROR=checksum")
+// without touching the old file; a file already in place with the listed
+// content is not fetched again ("GOOD (unchanged)").
 bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersion,
                       const TextString& folder, UpdateView& view,
-                      const std::atomic<bool>* stop = nullptr);
+                      const std::atomic<bool>* stop = nullptr,
+                      const release::Manifest* manifest = nullptr);

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "update/download_phase.h"
 #include "update/plan.h"
+#include "update/release_verification.h"
 
 namespace {
 
@@ -84,6 +85,17 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
     }
     if (stopRequested(stop)) return 0;
 
+    // In a signed build nothing of the configuration is used unless the
+    // release's signed manifest vouches for it.
+    release::Manifest manifest;
+    const ReleaseTrust trust = verifyServerRelease(baseUrl, folder, manifest, stop);
+    if (stopRequested(stop)) return 0;
+    if (trust == ReleaseTrust::Refused) {
+        log << "*** The server config file could not be verified - sorry :/" << std::endl;
+        view.setStatus("Server config not trusted!");
+        return 1;
+    }
+
     // Show the status page.
     log << "Config file downloaded!" << std::endl;
     view.showStatusPage(folder + "status.html");
@@ -154,7 +166,10 @@ int runUpdate(TextString baseUrl, TextString folder, UpdateView& view,
 
     // Download, or finish the window when there is nothing to fetch.
     if (updateNeeded) {
-        return runDownloadPhase(files, latest, folder, view, stop) ? 0 : 1;
+        return runDownloadPhase(files, latest, folder, view, stop,
+                                trust == ReleaseTrust::Trusted ? &manifest : nullptr)
+                   ? 0
+                   : 1;
     }
     view.enableDone();
     view.redraw();

@@ -15,6 +15,7 @@ through scripts/demo-server.sh, leaves it as it found it, and bounds every wait.
 """
 import contextlib
 import difflib
+import hashlib
 import fcntl
 import os
 import shutil
@@ -46,6 +47,25 @@ UPDATED_FILES = {
     "zp_server.cfg": "1.1/zp_server.cfg",
 }
 TEXT_EXTENSIONS = ("txt", "cfg", "gam")
+
+
+DEMO_SECRET_KEY = os.path.join(ROOT, "demo", "signing", "demo-only-secret.key")
+
+
+def signed_release(config, files):
+    """release.manifest and its minisign signature (demo key) for a configuration
+    and {url: bytes}, so that a build carrying the demo key trusts the release."""
+    def line(data):
+        return "%s %d" % (hashlib.sha256(data).hexdigest(), len(data))
+    manifest = "zephyr-manifest 1\nconfig %s\n" % line(config)
+    manifest += "".join("file %s %s\n" % (line(data), url) for url, data in files.items())
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "release.manifest")
+        with open(path, "w") as f:
+            f.write(manifest)
+        subprocess.run(["minisign", "-S", "-s", DEMO_SECRET_KEY, "-m", path, "-t", "test release"],
+                       check=True, capture_output=True, stdin=subprocess.DEVNULL, timeout=30)
+        return manifest.encode(), read(path + ".minisig")
 
 
 class Failure(Exception):
@@ -253,6 +273,10 @@ def case_update(executable, artifacts, tmp):
         expected["status.html"] = as_stored("txt", read(os.path.join(served, "status.html")))
         expected["current.cfg"] = b"1.2"
         expected[".zephyr-lock"] = b""  # the update lock's file stays, empty
+        # A signed build also keeps the release's manifest and signature, as served.
+        for name in ("release.manifest", "release.manifest.minisig"):
+            if name in after:
+                expected[name] = read(os.path.join(served, name))
         check(sorted(after) == sorted(expected),
               "files in the add-on folder: %s, expected %s" % (sorted(after), sorted(expected)))
         for rel in sorted(expected):

@@ -375,7 +375,10 @@ TEST_F(PlatformContractTest, StartsOnlyARegularFileInTheCurrentFolder) {
     EXPECT_FALSE(platform::startDetached("devov.exe"));  // missing here
     fs::create_directory(root_ / "game" / "devov.exe");
     EXPECT_FALSE(platform::startDetached("devov.exe"));  // a folder
-    for (const char* onSearchPath : {"sh", "cmd.exe", "notepad.exe"})
+    // Windows would search the test program's own folder (where the probe
+    // is), then the system's; POSIX the PATH.
+    const std::string probeName = startProbe().filename().string();
+    for (const char* onSearchPath : {probeName.c_str(), "sh", "cmd.exe", "notepad.exe"})
         EXPECT_FALSE(platform::startDetached(onSearchPath)) << onSearchPath;
     EXPECT_FALSE(platform::startDetached(""));
     EXPECT_FALSE(platform::startDetached(nullptr));

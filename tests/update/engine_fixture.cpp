@@ -3,6 +3,7 @@
 #include "core/own_files.h"
 #include "net/transfer.h"
 #include "platform/platform.h"
+#include "release/release_key.h"
 #include "update/download_phase.h"
 
 namespace enginetest {
@@ -16,6 +17,8 @@ std::string RecordingView::lastStatus() const {
 
 EngineTest::EngineTest() : work_(root_.path() + "/work"), previousDir_(platform::currentDirectory()) {
     root_.makeDir("work");
+    // Runs verify nothing unless a test gives them a release key.
+    release::setReleaseKeyForTesting("");
     server_.setFile("/zephyr/1/status.html", "<html><body>News</body></html>", 200, "text/html");
 }
 
@@ -24,6 +27,7 @@ EngineTest::~EngineTest() {
     platform::changeDirectory(previousDir_);
     net::transferLimits() = net::TransferLimits();
     downloadLimits() = DownloadLimits();
+    release::setReleaseKeyForTesting("");
 }
 
 void EngineTest::serveConfig(const std::string& text) {

@@ -151,6 +151,35 @@ TEST_F(LocalUpdateTest, ATargetHeldOpenElsewhereFailsAndStaysAsItWas) {
     EXPECT_EQ("Update failed!", view_.lastStatus);
 }
 
+TEST_F(LocalUpdateTest, AVersionFileHeldOpenElsewhereKeepsTheOldVersion) {
+    dir_.write("server/f/a.bsp", "new a");
+    dir_.write("work/current.cfg", "1.0");
+    dir_.write("work/maps/b.part.bsp", "a game file, not ours");
+    serveConfig("OK\n\n1.1 new\n-5\nFILES\n1.1 http://local/f/a.bsp maps\\a.bsp\n-5 end end\n");
+
+    std::ifstream holder(dir_.file("work/current.cfg"), std::ios::binary);
+    ASSERT_TRUE(holder.is_open());
+    EXPECT_EQ(1, run());
+    holder.close();
+
+    EXPECT_EQ("1.0", work("current.cfg"));
+    EXPECT_EQ("new a", work("maps/a.bsp"));
+    EXPECT_EQ((std::vector<std::string>{"current.cfg", "maps", "maps/a.bsp", "maps/b.part.bsp",
+                                        "serverconfig.cfg", "status.html"}),
+              workFiles());
+    const std::string log = view_.logText();
+    EXPECT_NE(std::string::npos,
+              log.find("   Finished! GOOD\n-----------------------------\n"
+                       "*** Some files could not be updated - please try again :/\n"))
+        << log;
+    EXPECT_EQ("Update failed!", view_.lastStatus);
+
+    // Once the file is free, the next run records the version.
+    LogView again;
+    EXPECT_EQ(0, runUpdate(kBase, folder(), again));
+    EXPECT_EQ("1.1", work("current.cfg"));
+}
+
 // A current folder longer than the ANSI calls can return comes back empty: the
 // run treats it as unreadable and neither fetches nor writes anything.
 TEST_F(LocalUpdateTest, AnOverlongCurrentFolderIsUnreadable) {

@@ -27,7 +27,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
-from e2e_test import Failure, check, server_state, wait_for  # noqa: E402
+from e2e_test import Failure, check, server_state, signed_release, wait_for  # noqa: E402
 
 FILE_BYTES = 320 * 1024
 CHUNK_BYTES = 8 * 1024
@@ -87,7 +87,13 @@ def serve(root):
         lines.append("2 %s/f/%s %s" % (base, name.replace("/", "_"), name.replace("/", "\\")))
         Handler.routes["/f/" + name.replace("/", "_")] = NEW[name]
     lines.append("-5 end end")
-    Handler.routes["/zephyr/1/serverconfig.cfg"] = ("\n".join(lines) + "\n").encode()
+    config = ("\n".join(lines) + "\n").encode()
+    Handler.routes["/zephyr/1/serverconfig.cfg"] = config
+    # Signed with the demo key, which a default build trusts; an unsigned build ignores it.
+    files = {"%s/f/%s" % (base, name.replace("/", "_")): NEW[name] for name in GAME_FILES}
+    manifest, signature = signed_release(config, files)
+    Handler.routes["/zephyr/1/release.manifest"] = manifest
+    Handler.routes["/zephyr/1/release.manifest.minisig"] = signature
     Handler.routes["/zephyr/1/status.html"] = b"<html><body>News</body></html>"
     server = Server((url.hostname, url.port), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -150,7 +156,8 @@ def check_folder(folder, round_name, killed):
               % (round_name, name, len(data), data.count(0)))
         if cfg == b"2":
             check(data == NEW[name], "%s: current.cfg names 2 but %s is old" % (round_name, name))
-    expected = set(GAME_FILES) | {"current.cfg", "serverconfig.cfg", "status.html", LOCK_FILE}
+    expected = set(GAME_FILES) | {"current.cfg", "serverconfig.cfg", "status.html", LOCK_FILE,
+                                  "release.manifest", "release.manifest.minisig"}
     for rel in files_below(folder):
         is_part = os.path.basename(rel).startswith(PART_PREFIX)
         check(rel in expected or (killed and is_part), "%s: unexpected file %s" % (round_name, rel))
