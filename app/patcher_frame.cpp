@@ -1,5 +1,6 @@
 #include "app/patcher_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -43,8 +44,6 @@ wxEND_EVENT_TABLE()
 PatcherFrame::PatcherFrame(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(680, 420),
               wxCAPTION | wxMINIMIZE_BOX | wxRESIZE_BORDER, "Zephyr AutoPatcher") {
-    // Minimum and maximum alike: the window can't be resized.
-    SetSizeHints(680, 420, 680, 420, 0, 0);
     SetBackgroundColour(*wxBLACK);
 
     wxMenu* fileMenu = new wxMenu;
@@ -62,7 +61,8 @@ PatcherFrame::PatcherFrame(const wxString& title)
     wxInitAllImageHandlers();
 
     m_logo = new wxStaticBitmap(this, wxID_ANY, loadBitmapResource("zephyrlogo"), wxPoint(10, 10));
-    m_cancelButton = new wxButton(this, ID_CLOSE, "Cancel", wxPoint(210, 325));
+    // Narrower than the theme's default button width, which would reach into the gauge at x 294.
+    m_cancelButton = new wxButton(this, ID_CLOSE, "Cancel", wxPoint(210, 325), wxSize(80, -1));
     m_doneButton = new wxButton(this, ID_CLOSE, "Done! :D", wxPoint(580, 325));
     m_doneButton->Disable();
     m_gauge = new wxGauge(this, wxID_ANY, 100, wxPoint(294, 330), wxSize(270, 15), wxGA_HORIZONTAL);
@@ -72,6 +72,7 @@ PatcherFrame::PatcherFrame(const wxString& title)
     m_launchButton->SetToolTip("Start the DEVov client and close the patcher");
 
     CreateStatusBar();
+    fixClientSize();
     SetStatusText("Zephyr is ZERadodiz...", 0);
     SetStatusText("Getting server config...", 0);
 
@@ -90,10 +91,12 @@ PatcherFrame::PatcherFrame(const wxString& title)
     m_infoPanel = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     m_infoPanel->SetBackgroundColour(*wxBLACK);
-    // The chat panel is never added as a page, so it is never shown.
+    // The chat panel is never added as a page: hidden, so it does not sit as
+    // a stray square over the page.
     m_chatPanel = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     m_chatPanel->SetBackgroundColour(*wxBLACK);
+    m_chatPanel->Hide();
     gHtmlWindow = new wxHtmlWindow(m_infoPanel, wxID_ANY, wxPoint(5, 5), wxSize(382, 268),
                                    wxHW_SCROLLBAR_AUTO, "htmlWindow");
     new wxButton(m_chatPanel, ID_CLOSE, "Go", wxPoint(365, 238), wxSize(25, 25));
@@ -101,6 +104,16 @@ PatcherFrame::PatcherFrame(const wxString& title)
                                wxTE_MULTILINE | wxTE_READONLY);
     m_chatEntry = new wxTextCtrl(m_chatPanel, wxID_ANY, "Chat here!", wxPoint(5, 238), wxSize(350, 25));
     m_notebook->AddPage(m_infoPanel, "Download Info", true, -1);
+    // The page below the tab row is shorter than the view's 268 pixels with
+    // most themes: the view keeps its 5-pixel margin inside the page instead
+    // of losing its bottom edge and scroll arrow.
+    m_infoPanel->Bind(wxEVT_SIZE, [](wxSizeEvent& event) {
+        if (gHtmlWindow != nullptr) {
+            const wxSize page = event.GetSize();
+            gHtmlWindow->SetSize(std::min(382, page.x - 10), std::min(268, page.y - 10));
+        }
+        event.Skip();
+    });
 
     Show(true);
     SetStatusText("Updating...", 0);
@@ -109,6 +122,17 @@ PatcherFrame::PatcherFrame(const wxString& title)
     UpdateThread* worker = new UpdateThread(this, std::move(updateLock));
     worker->Create(0);
     worker->Run();
+}
+
+// The 680 x 420 window the layout was drawn for, without a window manager:
+// its inside, between menu bar and status bar, is 680 x 373, which every
+// control fits. A window manager's title bar and borders come on top of that
+// inside instead of out of it. Minimum and maximum alike: no resizing.
+void PatcherFrame::fixClientSize() {
+    const wxSize inside(680, 373);
+    SetClientSize(inside);
+    const wxSize whole = ClientToWindowSize(inside);
+    SetSizeHints(whole.x, whole.y, whole.x, whole.y, 0, 0);
 }
 
 // However the frame goes (its close commands, or the window manager's close),

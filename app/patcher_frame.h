@@ -47,6 +47,7 @@ public:
     wxButton* m_launchButton;
 
 private:
+    void fixClientSize();
     void OnQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnRunWizard(wxCommandEvent& event);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <vector>
 
 #include "net/transfer_result.h"
 
@@ -31,16 +32,42 @@ void initLibraryOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+constexpr long kReceiveBufferBytes = 512L * 1024;
+// libcurl hands the body over in pieces of at most 16 KiB, whatever its receive
+// buffer. Written one by one through a FILE's small buffer, each piece costs
+// two system calls; gathered here, a large body reaches the sink in blocks of
+// 256 KiB, small enough to be copied to the disk cache while still in the
+// processor's cache (1 MiB blocks measured slower).
+constexpr std::size_t kWriteBlockBytes = 256 * 1024;
+
 // What the callbacks of one transfer share.
 struct TransferState {
     std::FILE* sink;
     long long maxBytes;
     const std::atomic<bool>* stop;
     const std::function<void(const char*, std::size_t)>& onBody;
+    std::vector<char>& pending;  // received, not yet handed to the sink
     long long written = 0;
     bool capExceeded = false;
     bool stopped = false;
 };
+
+// Hands the gathered bytes to the sink; false on a write error.
+bool flushPending(TransferState& state) {
+    if (state.pending.empty()) return true;
+    const std::size_t size = state.pending.size();
+    const bool ok = std::fwrite(state.pending.data(), 1, size, state.sink) == size;
+    state.pending.clear();
+    return ok;
+}
+
+// The gathering buffer of this thread, kept between transfers so that many
+// small files do not allocate one each.
+std::vector<char>& pendingBuffer() {
+    thread_local std::vector<char> buffer;
+    buffer.clear();
+    return buffer;
+}
 
 bool stopRequested(const TransferState& state) {
     return state.stop != nullptr && state.stop->load();
@@ -60,10 +87,16 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
         state.capExceeded = true;
         return 0;
     }
-    const size_t done = std::fwrite(data, 1, n, state.sink);
-    state.written += static_cast<long long>(done);
-    if (state.onBody && done > 0) state.onBody(data, done);
-    return done;
+    if (state.pending.size() + n > kWriteBlockBytes && !flushPending(state)) return 0;
+    if (n >= kWriteBlockBytes) {
+        if (std::fwrite(data, 1, n, state.sink) != n) return 0;
+    } else {
+        if (state.pending.capacity() < kWriteBlockBytes) state.pending.reserve(kWriteBlockBytes);
+        state.pending.insert(state.pending.end(), data, data + n);
+    }
+    state.written += static_cast<long long>(n);
+    if (state.onBody && n > 0) state.onBody(data, n);
+    return n;
 }
 
 // Called at least about once a second, also while nothing arrives, so a stop
@@ -110,7 +143,7 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
     // open connections, so a second transfer to the same server may reuse one.
     curl_easy_reset(curl);
 
-    TransferState state{sink, options.maxBytes, options.stop, options.onBody};
+    TransferState state{sink, options.maxBytes, options.stop, options.onBody, pendingBuffer()};
     const TransferLimits limits = transferLimits();
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -124,6 +157,9 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimitBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSeconds);
+    // A large receive buffer reads a fast connection in few system calls;
+    // 512 KiB is the most libcurl takes.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     // Signals cannot be used for time-outs in a threaded program.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // libcurl prints nothing of its own: no verbose output, and the progress
@@ -143,6 +179,8 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
     }
 
     CURLcode code = curl_easy_perform(curl);
+    // What arrived goes to the sink also after a failure, as it would unbuffered.
+    if (!flushPending(state) && code == CURLE_OK) code = CURLE_WRITE_ERROR;
 
     // The callbacks' state dies with this call: leave no pointer to it behind.
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);

@@ -27,7 +27,7 @@ struct TransferOptions {
     bool failOnHttpError = true;        // HTTP status >= 400 fails with code 22
     long long maxBytes = 0;             // 0: no cap; above it the transfer fails with code 63
     const std::atomic<bool>* stop = nullptr;  // when it becomes true the transfer aborts (code 42)
-    // Sees every piece of the body once it has been written to the sink, in order.
+    // Sees every piece of the body, in order, once the transfer has taken it for the sink.
     std::function<void(const char* data, std::size_t size)> onBody;
 };
 

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils openbox
   lighttpd curl python3
   libsodium-dev minisign
   g++-mingw-w64-x86-64-posix wine wine64

@@ -20,6 +20,10 @@ echo "== main build: unit, window and end-to-end tests"
 build build
 (cd build && ctest -j "$jobs" --output-on-failure -LE bench --timeout 300)
 
+echo "== layout window tests again, under a window manager (openbox)"
+(unset DISPLAY; export ZEPHYR_WINDOW_MANAGER=1; . scripts/virtual-display.sh
+ cd build && ctest --output-on-failure -L layout --timeout 300)
+
 [ -n "${ZEPHYR_QUICK:-}" ] && exit 0
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: tests without a window"

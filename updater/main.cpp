@@ -5,10 +5,11 @@
 #include <iostream>
 
 #include "core/log.h"
-#include "net/fetch.h"
 #include "net/server_address.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "update/startup_fetch.h"
+#include "update/update_lock.h"
 #include "update/update_run.h"
 #include "updater/console_view.h"
 #include "updater/exit_status.h"
@@ -68,14 +69,14 @@ int main(int argc, char** argv) {
                               platform::standardOutputIsTerminal());
     setLogStream(&view.log());
 
-    // The window's start-up fetch, then its worker's run, in this folder.
+    // The window's start-up fetch, then its worker's run, in this folder,
+    // holding the folder's update lock from the first to the last step.
     const TextString folder = platform::currentDirectory();
-    if (fetchConfigAndStatus(updateBaseUrl(), folder, view.log(), &gStop))
-        view.log() << "Config file downloaded!" << std::endl;
-    else
-        view.log() << "*** There was an error getting the config file - sorry :/" << std::endl;
+    UpdateLock lock;
+    startupFetch(updateBaseUrl(), folder, lock, view.log(), &gStop);
     int result = 1;
-    if (!gStop.load()) result = runUpdate(updateBaseUrl(), folder, view, &gStop);
+    if (!gStop.load()) result = runUpdate(updateBaseUrl(), folder, view, &gStop, &lock);
+    lock.release();
 
     view.finish();
     setLogStream(nullptr);

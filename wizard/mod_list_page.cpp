@@ -51,7 +51,7 @@ ModListPage::ModListPage(wxWizard* parent) : wxWizardPageSimple(parent), m_modLi
 
 void ModListPage::FillModList() {
     if (m_modList != nullptr) m_modList->Destroy();
-    m_modList = new wxListCtrl(this, wxID_ANY, wxPoint(10, 15), wxSize(250, 240),
+    m_modList = new wxListCtrl(this, wxID_ANY, belowPrompt(m_prompt), wxSize(250, 240),
                                wxLC_REPORT | wxLC_SINGLE_SEL | wxSUNKEN_BORDER, wxDefaultValidator,
                                "wxListCtrl");
     m_modList->InsertColumn(0, "Mod Name");

@@ -1,5 +1,7 @@
 #include "wizard/wizard_pages.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -10,9 +12,13 @@
 #include "platform/platform.h"
 #include "wizard/wx_text.h"
 
+wxPoint belowPrompt(const wxStaticText* prompt) {
+    return wxPoint(10, std::max(15, prompt->GetSize().y + 4));
+}
+
 PathPage::PathPage(wxWizard* parent) : wxWizardPageSimple(parent) {
     m_prompt = new wxStaticText(this, wxID_ANY, "Where is your half-life located?", wxPoint(0, 0));
-    m_pathText = new wxTextCtrl(this, wxID_ANY, "C:\\sierra\\half-life\\", wxPoint(10, 15),
+    m_pathText = new wxTextCtrl(this, wxID_ANY, "C:\\sierra\\half-life\\", belowPrompt(m_prompt),
                                 wxSize(250, -1), wxTE_PROCESS_ENTER);
 }
 

@@ -3,6 +3,7 @@
 // The wizard's pages. Each page keeps plain pointers to the child windows it
 // creates; the toolkit's parent-child relation owns them.
 
+#include <wx/gdicmn.h>
 #include <wx/wizard.h>
 
 #include "core/checked_stack.h"
@@ -46,6 +47,10 @@ public:
 
     wxCheckBox* m_checkbox;
 };
+
+// Where a page's field goes: indented by 10 pixels, just below the page's
+// prompt at (0, 0) (its height depends on the font), so the two never touch.
+wxPoint belowPrompt(const wxStaticText* prompt);
 
 // Fetches the mod listing from baseUrl into folder + "\zephyr.cfg". On success
 // `names` holds the known mod folder names (the last pushed is visited first);

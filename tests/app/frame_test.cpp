@@ -151,7 +151,7 @@ TEST_P(StartupTest, WindowTreeMatchesTheLayout) {
         wxString name;
     };
     const std::vector<Row> rows = {
-        {"frame", f, nullptr, wxID_ANY, "Zephyr BETA", wxDefaultPosition, wxSize(680, 420), "Zephyr AutoPatcher"},
+        {"frame", f, nullptr, wxID_ANY, "Zephyr BETA", wxDefaultPosition, wxDefaultSize, "Zephyr AutoPatcher"},
         {"logo", f->m_logo, f, wxID_ANY, "", wxPoint(10, 10), wxSize(171, 332), wxStaticBitmapNameStr},
         {"cancel", f->m_cancelButton, f, 0, "Cancel", wxPoint(210, 325), wxDefaultSize, wxButtonNameStr},
         {"done", f->m_doneButton, f, 0, "Done! :D", wxPoint(580, 325), wxDefaultSize, wxButtonNameStr},
@@ -159,7 +159,8 @@ TEST_P(StartupTest, WindowTreeMatchesTheLayout) {
         {"notebook", f->m_notebook, f, wxID_ANY, "", wxPoint(234, 10), wxSize(400, 300), "notebook"},
         {"info page", f->m_infoPanel, f->m_notebook, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxPanelNameStr},
         {"chat panel", f->m_chatPanel, f->m_notebook, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxPanelNameStr},
-        {"status page", gHtmlWindow, f->m_infoPanel, wxID_ANY, "", wxPoint(5, 5), wxSize(382, 268), "htmlWindow"},
+        // At most 382 x 268, as far as the page below the tab row allows (layout_test.cpp).
+        {"status page", gHtmlWindow, f->m_infoPanel, wxID_ANY, "", wxPoint(5, 5), wxDefaultSize, "htmlWindow"},
         {"go", go, f->m_chatPanel, 0, "Go", wxPoint(365, 238), wxSize(25, 25), wxButtonNameStr},
         {"chat log", f->m_chatLog, f->m_chatPanel, wxID_ANY, "", wxPoint(5, 5), wxSize(382, 230), wxTextCtrlNameStr},
         {"chat entry", f->m_chatEntry, f->m_chatPanel, wxID_ANY, "Chat here!", wxPoint(5, 238), wxSize(350, 25),
@@ -212,9 +213,11 @@ TEST_P(StartupTest, WindowTreeMatchesTheLayout) {
     // The tab title must stay readable on the black tab row.
     EXPECT_GT(f->m_notebook->GetForegroundColour().GetLuminance(), 0.5);
 
-    // Fixed size: minimum and maximum alike, no maximise box.
-    EXPECT_EQ(f->GetMinSize(), wxSize(680, 420));
-    EXPECT_EQ(f->GetMaxSize(), wxSize(680, 420));
+    // The inside of a 680 x 420 window on a bare X server, and a fixed size
+    // (minimum and maximum alike, no maximise box; see layout_test.cpp).
+    EXPECT_EQ(f->GetClientSize(), wxSize(680, 373));
+    EXPECT_EQ(f->GetMinSize(), f->GetSize());
+    EXPECT_EQ(f->GetMaxSize(), f->GetSize());
 
     // One tab, selected; the chat panel is not a page.
     ASSERT_EQ(f->m_notebook->GetPageCount(), 1u);
@@ -228,23 +231,6 @@ INSTANTIATE_TEST_SUITE_P(ServerUpAndDown, StartupTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("ServerUp") : std::string("ServerDown");
                          });
-
-using FrameLayoutTest = apptest::FrameFixture;
-
-// The added "Play" button must not cover any other control of the frame.
-TEST_F(FrameLayoutTest, PlayButtonOverlapsNothing) {
-    PatcherFrame* f = openFrame();
-    testsupport::processEventsFor(150ms);
-    const wxRect play = f->m_launchButton->GetRect();
-    EXPECT_TRUE(f->GetClientRect().Contains(play)) << play.x << "," << play.y << " " << play.width << "x" << play.height;
-    for (wxWindow* other : std::vector<wxWindow*>{f->m_logo, f->m_cancelButton, f->m_doneButton, f->m_gauge,
-                                                  f->m_notebook}) {
-        const wxRect r = other->GetRect();
-        EXPECT_FALSE(play.Intersects(r)) << "overlaps " << other->GetName() << " at " << r.x << "," << r.y << " "
-                                         << r.width << "x" << r.height;
-    }
-    EXPECT_FALSE(f->m_launchButton->GetToolTipText().empty());
-}
 
 using MenuTest = apptest::FrameFixture;
 

@@ -116,4 +116,47 @@ TEST_F(TransferTest, StopRequestAbortsPromptly) {
     EXPECT_TRUE(server_.requests().empty());
 }
 
+// The body reaches the sink gathered in blocks: a large one arrives whole, the
+// observer sees every byte in order, nothing is carried into the next transfer,
+// and what arrived before a cut is still stored.
+TEST_F(TransferTest, BodyArrivesWholeAndObservedInOrder) {
+    std::string large(3 * 1024 * 1024 + 12345, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + (i >> 13));
+    server_.setFile("/large", large);
+    server_.setFile("/small", "small body");
+    server_.setCutBody("/cut", std::string(40000, 'c'), 100000);
+
+    std::string seen;
+    net::TransferOptions options;
+    options.onBody = [&seen](const char* data, std::size_t size) { seen.append(data, size); };
+    EXPECT_EQ(fetch("/large", options), 0);
+    EXPECT_TRUE(stored() == large) << stored().size() << " bytes stored";
+    EXPECT_TRUE(seen == large) << seen.size() << " bytes seen";
+
+    seen.clear();
+    EXPECT_EQ(fetch("/small", options), 0);
+    EXPECT_EQ(stored(), "small body");
+    EXPECT_EQ(seen, "small body");
+
+    EXPECT_EQ(fetch("/cut", options), 18);
+    EXPECT_EQ(stored(), std::string(40000, 'c'));
+}
+
+// A sink that cannot take the bytes fails the transfer, also when the whole
+// body is only written once the transfer has ended.
+TEST_F(TransferTest, WriteErrorFailsTheTransfer) {
+    server_.setFile("/small", "small body");
+    server_.setFile("/large", std::string(2 * 1024 * 1024, 'l'));
+    for (const char* path : {"/small", "/large"}) {
+        std::FILE* full = std::fopen("/dev/full", "wb");
+        if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+        std::setvbuf(full, nullptr, _IONBF, 0);
+        EXPECT_EQ(net::performTransfer(handle_, TextString(server_.url(path).c_str()), full,
+                                       net::TransferOptions()),
+                  23)
+            << path;
+        std::fclose(full);
+    }
+}
+
 }  // namespace

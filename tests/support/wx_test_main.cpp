@@ -9,9 +9,15 @@
 #include <wx/log.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
+
+// From GTK, which the toolkit runs on; declared here since only its runtime
+// library, not its headers, is installed.
+extern "C" int gtk_init_check(int* argc, char*** argv);
 
 #include "release/release_key.h"
 
@@ -62,6 +68,21 @@ bool onlyPrints(int argc, char** argv)
     return false;
 }
 
+// Xvfb here now and then closes a new client's connection at once (a few in
+// a hundred), so opening the display is tried again for a while before it
+// counts as missing. The toolkit then finds the display already open.
+bool startToolkit(int& argc, char** argv)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gtk_init_check(&argc, &argv)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    wxApp::SetInstance(new wxApp);
+    return wxEntryStart(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -80,8 +101,7 @@ int main(int argc, char** argv)
     }
 
     wxSetAssertHandler(failOnAssert);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
+    if (!startToolkit(argc, argv)) {
         std::cerr << "Cannot open the display \"" << (display ? display : "") << "\" for the window tests." << std::endl;
         return 1;
     }

@@ -8,6 +8,7 @@ Cases:
                log, exit 0, nothing on standard error; a second run fetches
                nothing, exit 0
   server-down  the error lines of the window's log, exit 1, the folder kept
+  busy         another update holds the folder: its line, exit 1, nothing touched
   stop         SIGINT and SIGTERM in the middle of a download: exit 130 and 1,
                the old file and current.cfg as before, no file left behind
   usage        wrong options, a missing or unwritable folder: one line on
@@ -20,6 +21,7 @@ The demo server (lighttpd) and the slow server of the stop case share the
 demo address, so every case holds the demo server lock of the window's
 end-to-end tests while it runs.
 """
+import fcntl
 import http.server
 import os
 import pty
@@ -43,10 +45,11 @@ DEMO_PORT = 8642
 SERVER_FILES = ("serverconfig.cfg", "status.html")
 # What every run leaves in the folder, empty when the server is down: the server
 # files and the update lock's file.
-RUN_FILES = SERVER_FILES + (".zephyr-lock",)
+LOCK_FILE = ".zephyr-lock"
+RUN_FILES = SERVER_FILES + (LOCK_FILE,)
+BUSY_LINE = "*** Another update is running in this folder - please try again :/"
 # What a signed build also fetches, as served.
 RELEASE_FILES = ("release.manifest", "release.manifest.minisig")
-
 
 
 def environment():
@@ -115,6 +118,21 @@ def case_server_down(executable, tmp):
     for name in RUN_FILES:
         check(after.pop(os.path.join("zp", name), None) == b"", "zp/%s should exist and be empty" % name)
     check(after == before, "the run without server changed the game folder")
+
+
+def case_busy(executable, tmp):
+    """Another update holds the folder's lock: its line, exit 1, nothing touched."""
+    half_life = make_game(tmp)
+    zp = os.path.join(half_life, "zp")
+    with open(os.path.join(zp, LOCK_FILE), "wb") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        before = snapshot(half_life)
+        with e2e.server_state(running=True):
+            result = run(executable, [], cwd=zp)
+        after = snapshot(half_life)
+    expect_exit(result, 1, "second run in a locked folder")
+    check(result.stdout.decode() == BUSY_LINE + "\n", "the log was %r" % result.stdout)
+    check(after == before, "the second run touched the folder")
 
 
 class SlowServer:
@@ -316,7 +334,7 @@ def case_progress(executable, tmp):
     check(shown.endswith(b"\r\x1b[K"), "the progress line was not cleared at the end: %r" % shown[-80:])
 
 
-CASES = {"update": case_update, "server-down": case_server_down, "stop": case_stop,
+CASES = {"update": case_update, "server-down": case_server_down, "busy": case_busy, "stop": case_stop,
          "usage": case_usage, "progress": case_progress}
 
 

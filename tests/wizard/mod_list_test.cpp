@@ -185,7 +185,8 @@ TEST_F(ModListTest, ListControlIsBuiltAsSpecifiedAndSizedToItsContents) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->GetParent(), shownPage<ModListPage>(wizard));
         EXPECT_EQ(list->GetName(), "wxListCtrl");
-        EXPECT_EQ(list->GetPosition(), wxPoint(10, 15));
+        // Below its prompt (layout_test.cpp checks that they do not touch).
+        EXPECT_EQ(list->GetPosition(), belowPrompt(shownPage<ModListPage>(wizard)->m_prompt));
         EXPECT_EQ(list->GetSize(), wxSize(250, 240));
         EXPECT_TRUE(list->HasFlag(wxLC_REPORT));
         EXPECT_TRUE(list->HasFlag(wxLC_SINGLE_SEL));
