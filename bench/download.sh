@@ -5,14 +5,16 @@
 #
 #   bench/download.sh [--runs N] [--port P] [--work DIR]
 #
-# It builds a zephyr-update for http://127.0.0.1:P (no window parts), makes the
-# workloads once in DIR (default build-bench/, about 1.4 GiB; 3 GiB free needed
-# while it runs), then for each workload runs the two clients alternately, N
-# times each (default 5) after one untimed warm-up each, every run into an
-# empty folder. Every run is checked: every file arrived whole (not an error
-# page), and zephyr-update exited 0 with the new version recorded. Prints each
-# workload's median times (wall clock, and processor time: user + system) and
-# the ratios zephyr/curl.
+# It builds zephyr-update for http://127.0.0.1:P (no window parts) twice:
+# unsigned, which compares the transfer with curl's, and signed with the demo
+# key, which also checks every file's SHA-256 against the signed release
+# manifest (curl checks nothing). It makes the workloads once in DIR (default
+# build-bench/, about 1.4 GiB; 3 GiB free needed while it runs), then for each
+# workload rotates the three clients, N runs each (default 5) after one
+# untimed warm-up each, every run into an empty folder. Every run is checked:
+# every file arrived whole (not an error page), and zephyr-update exited 0
+# with the new version recorded. Prints each workload's median times (wall
+# clock, and processor time: user + system) and the ratios to curl.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=5
@@ -28,22 +30,28 @@ while [ $# -gt 0 ]; do
 done
 server_root=http://127.0.0.1:$port
 command -v nginx >/dev/null || PATH=$PATH:/usr/sbin
-for tool in nginx curl python3 cmake ninja awk; do
-  command -v $tool >/dev/null || { echo "$tool is missing (apt-get install nginx-light curl python3 cmake ninja-build)" >&2; exit 1; }
+for tool in nginx curl python3 cmake ninja awk minisign; do
+  command -v $tool >/dev/null || { echo "$tool is missing (apt-get install nginx-light curl python3 cmake ninja-build minisign)" >&2; exit 1; }
 done
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
   echo "Port $port is taken; choose another with --port." >&2
   exit 1
 fi
 
-echo "== building zephyr-update for $server_root"
-cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYR_GUI=OFF \
-  -DZEPHYR_TESTS=OFF -DZEPHYR_BENCH=OFF -DZEPHYR_SERVER_ROOT="$server_root" >/dev/null
-cmake --build "$work/build" --target zephyr-update >/dev/null
+echo "== building zephyr-update for $server_root, unsigned and signed (demo key)"
+build_variant() {  # build_variant <folder> <cmake args...>
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYR_GUI=OFF \
+    -DZEPHYR_TESTS=OFF -DZEPHYR_BENCH=OFF -DZEPHYR_SERVER_ROOT="$server_root" "$@" >/dev/null
+  cmake --build "$dir" --target zephyr-update >/dev/null
+}
+build_variant "$work/build" -DZEPHYR_RELEASE_KEY=
+build_variant "$work/build-signed"
 zephyr=$work/build/updater/zephyr-update
+zephyr_signed=$work/build-signed/updater/zephyr-update
 
 echo "== making the workloads in $work/data (once)"
-python3 "$root/bench/workloads.py" make "$work/data" "$server_root"
+python3 "$root/bench/workloads.py" make "$work/data" "$server_root" "$root/demo/signing/demo-only-secret.key"
 
 state=$work/server
 runs_dir=$work/runs
@@ -96,12 +104,12 @@ CONF
   exit 1
 }
 
-run_zephyr() {  # run_zephyr <workload folder> <target>; prints "wall cpu"
-  local target=$2 times
+run_zephyr() {  # run_zephyr <workload folder> <target> [program]; prints "wall cpu"
+  local target=$2 program=${3:-$zephyr} times
   mkdir -p "$target"
   printf 1 >"$target/current.cfg"
   sync
-  times=$(python3 "$root/bench/workloads.py" time "$target" "$target.log" "$zephyr") \
+  times=$(python3 "$root/bench/workloads.py" time "$target" "$target.log" "$program") \
     || { echo "zephyr-update failed, see $target.log" >&2; exit 1; }
   [ "$(cat "$target/current.cfg")" = 2 ] || { echo "zephyr-update did not record the version" >&2; exit 1; }
   python3 "$root/bench/workloads.py" check "$1/www" "$target" || { echo "zephyr-update: files differ" >&2; exit 1; }
@@ -128,30 +136,37 @@ while read -r name; do
   start_server "$folder/www"
   echo "== $name: warm-up"
   rm -rf "$runs_dir"/*; run_zephyr "$folder" "$runs_dir/z" >/dev/null
+  rm -rf "$runs_dir"/*; run_zephyr "$folder" "$runs_dir/s" "$zephyr_signed" >/dev/null
   rm -rf "$runs_dir"/*; run_curl "$folder" "$runs_dir/c" >/dev/null
-  z_wall=(); c_wall=(); z_cpu=(); c_cpu=()
+  z_wall=(); c_wall=(); s_wall=(); z_cpu=(); c_cpu=()
   for i in $(seq "$runs"); do
-    # Alternate which client goes first.
-    for client in $( [ $((i % 2)) = 1 ] && echo "zephyr curl" || echo "curl zephyr"); do
+    # Rotate which client goes first.
+    case $((i % 3)) in
+      1) order="zephyr curl signed" ;;
+      2) order="curl signed zephyr" ;;
+      0) order="signed zephyr curl" ;;
+    esac
+    for client in $order; do
       rm -rf "$runs_dir"/*
-      if [ "$client" = zephyr ]; then
-        read -r wall cpu < <(run_zephyr "$folder" "$runs_dir/z"); z_wall+=("$wall"); z_cpu+=("$cpu")
-      else
-        read -r wall cpu < <(run_curl "$folder" "$runs_dir/c"); c_wall+=("$wall"); c_cpu+=("$cpu")
-      fi
+      case $client in
+        zephyr) read -r wall cpu < <(run_zephyr "$folder" "$runs_dir/z"); z_wall+=("$wall"); z_cpu+=("$cpu") ;;
+        signed) read -r wall cpu < <(run_zephyr "$folder" "$runs_dir/s" "$zephyr_signed"); s_wall+=("$wall") ;;
+        curl) read -r wall cpu < <(run_curl "$folder" "$runs_dir/c"); c_wall+=("$wall"); c_cpu+=("$cpu") ;;
+      esac
       [ -n "$wall" ] || { echo "a $client run failed" >&2; exit 1; }
       printf '   run %d %-6s %6.2f s (processor %5.2f s)\n' "$i" "$client" "$wall" "$cpu"
     done
   done
   zw=$(printf '%s\n' "${z_wall[@]}" | median); cw=$(printf '%s\n' "${c_wall[@]}" | median)
+  sw=$(printf '%s\n' "${s_wall[@]}" | median)
   zc=$(printf '%s\n' "${z_cpu[@]}" | median); cc=$(printf '%s\n' "${c_cpu[@]}" | median)
-  results+=("$(awk -v n="$name" -v zw="$zw" -v cw="$cw" -v zc="$zc" -v cc="$cc" 'BEGIN {
-    printf "| %-18s | %6.2f | %6.2f | %5.2f | %6.2f | %6.2f | %5.2f |", n, zw, cw, zw / cw, zc, cc, zc / cc }')")
+  results+=("$(awk -v n="$name" -v zw="$zw" -v cw="$cw" -v sw="$sw" -v zc="$zc" -v cc="$cc" 'BEGIN {
+    printf "| %-18s | %6.2f | %6.2f | **%4.2f** | %6.2f | %6.2f | %6.2f | %4.2f |", n, zw, cw, zw / cw, zc, cc, sw, sw / cw }')")
 done < <(python3 "$root/bench/workloads.py" names)
 stop_server
 
 echo
 echo "Median of $runs runs each; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "| workload           | zephyr-update (s) | curl -K (s) | zephyr/curl | zephyr-update processor (s) | curl processor (s) | zephyr/curl |"
-echo "|--------------------|-------:|-------:|------:|-------:|-------:|------:|"
+echo "| workload | zephyr-update (s) | curl -K (s) | zephyr/curl | zephyr-update processor (s) | curl processor (s) | zephyr-update signed (s) | signed/curl |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${results[@]}"

@@ -2,7 +2,8 @@
 """Workloads of bench/download.sh: makes the served files and the two clients'
 inputs, and checks what a client stored.
 
-    workloads.py make <data folder> <server root>   every workload, once (kept when present)
+    workloads.py make <data folder> <server root> <minisign secret key>
+                                                    every workload, once (kept when present)
     workloads.py names                              the workload names, one a line
     workloads.py check <www folder> <stored folder> exit 0 when every file arrived whole
     workloads.py time <folder> <log> <command...>   runs the command in the folder, output
@@ -10,10 +11,12 @@ inputs, and checks what a client stored.
 
 A workload folder <data>/<name>/www is a document root: files/ holds the
 payload, zephyr/1/ the update server's files listing every payload file as
-version 2 (stored below data\\ in the add-on folder), and <data>/<name>/curl.cfg
-is one curl config with every address and its output below data/.
+version 2 (stored below data\\ in the add-on folder), with release.manifest and
+its minisign signature for a signed build, and <data>/<name>/curl.cfg is one
+curl config with every address and its output below data/.
 """
 import filecmp
+import hashlib
 import os
 import resource
 import subprocess
@@ -49,7 +52,27 @@ def write_random(path, size):
             left -= n
 
 
-def make(data, server_root):
+def digest_line(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(8 * MIB), b""):
+            h.update(block)
+    return "%s %d" % (h.hexdigest(), os.path.getsize(path))
+
+
+def sign_release(config, files, server_root, secret_key):
+    """release.manifest over the configuration and every payload file, signed."""
+    manifest = "zephyr-manifest 1\nconfig %s\n" % digest_line(os.path.join(config, "serverconfig.cfg"))
+    manifest += "".join("file %s %s/files/%s\n" % (digest_line(os.path.join(files, n)), server_root, n)
+                        for n in sorted(os.listdir(files)))
+    path = os.path.join(config, "release.manifest")
+    with open(path, "w") as f:
+        f.write(manifest)
+    subprocess.run(["minisign", "-S", "-s", secret_key, "-m", path, "-t", "benchmark release"],
+                   check=True, capture_output=True, stdin=subprocess.DEVNULL)
+
+
+def make(data, server_root, secret_key):
     for name, spec in WORKLOADS.items():
         folder = os.path.join(data, name)
         done = os.path.join(folder, ".complete")
@@ -74,6 +97,7 @@ def make(data, server_root):
             f.write("<html><body>benchmark</body></html>\n")
         with open(os.path.join(folder, "curl.cfg"), "w") as f:
             f.write("".join(curl))
+        sign_release(config, files, server_root, secret_key)
         # The web server's worker may run as another user: everything readable.
         for base, dirs, file_list in os.walk(folder):
             os.chmod(base, 0o755)
@@ -111,8 +135,8 @@ def timed(folder, log_path, command):
 
 
 def main(argv):
-    if len(argv) == 4 and argv[1] == "make":
-        make(argv[2], argv[3])
+    if len(argv) == 5 and argv[1] == "make":
+        make(argv[2], argv[3], argv[4])
         return 0
     if len(argv) == 2 and argv[1] == "names":
         print("\n".join(WORKLOADS))

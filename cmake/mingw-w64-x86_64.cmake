@@ -3,7 +3,7 @@
 # through cmake/wine-run.sh, which keeps a private Wine prefix in the build folder.
 #   cmake -S . -B build-windows -G Ninja \
 #         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DZEPHYR_GUI=OFF -DZEPHYR_TRANSFER=OFF
+#         -DZEPHYR_GUI=OFF -DZEPHYR_TRANSFER=OFF -DZEPHYR_RELEASE_KEY=
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

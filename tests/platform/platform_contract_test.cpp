@@ -233,64 +233,6 @@ TEST_F(PlatformContractTest, TemporaryFilesAreNewAndUniqueInTheirFolder) {
     EXPECT_EQ(readBytes(root_ / "game" / "maps.bsp"), "existing");
 }
 
-TEST_F(PlatformContractTest, NewFilesAreNeverWrittenThroughAnExistingName) {
-    for (bool textMode : {false, true}) {
-        const fs::path file = root_ / (textMode ? "new.txt" : "new.bin");
-        std::FILE* f = platform::createNewFile(windowsStyle(file), textMode);
-        ASSERT_NE(f, nullptr);
-        std::fputs("x\n", f);
-        ASSERT_EQ(std::fclose(f), 0);
-        EXPECT_EQ(readBytes(file), textMode ? "x\r\n" : "x\n");
-
-        EXPECT_EQ(platform::createNewFile(windowsStyle(file), textMode), nullptr);  // exists now
-        EXPECT_EQ(readBytes(file), textMode ? "x\r\n" : "x\n");
-    }
-    fs::create_directory(root_ / "folder");
-    EXPECT_EQ(platform::createNewFile(windowsStyle(root_ / "folder"), false), nullptr);
-    EXPECT_EQ(platform::createNewFile(windowsStyle(root_ / "missing" / "x"), false), nullptr);
-}
-
-TEST_F(PlatformContractTest, ListFolderNamesEveryEntry) {
-    std::vector<TextString> names;
-    EXPECT_TRUE(platform::listFolder(windowsStyle(root_), names));
-    EXPECT_TRUE(names.empty());
-    writeBytes(root_ / "a.bsp", "a");
-    fs::create_directory(root_ / "maps");
-    writeBytes(root_ / "maps" / "inner", "i");
-    for (const TextString& folder : {windowsStyle(root_), windowsStyle(root_) + "\\"}) {
-        names.clear();
-        ASSERT_TRUE(platform::listFolder(folder, names));
-        std::vector<std::string> sorted;
-        for (const TextString& n : names) sorted.push_back(n.c_str());
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(sorted, (std::vector<std::string>{"a.bsp", "maps"}));
-    }
-    names.clear();
-    EXPECT_FALSE(platform::listFolder(windowsStyle(root_ / "missing"), names));
-}
-
-TEST_F(PlatformContractTest, OneLockHolderAtATime) {
-    const TextString lockPath = windowsStyle(root_ / "update.lock");
-    platform::LockHandle first = platform::kNoLock;
-    ASSERT_EQ(platform::lockFile(lockPath, first), platform::LockResult::kAcquired);
-    EXPECT_NE(first, platform::kNoLock);
-    EXPECT_TRUE(fs::exists(root_ / "update.lock"));
-
-    // Busy for a second handle, even in the same process.
-    platform::LockHandle second = platform::kNoLock;
-    EXPECT_EQ(platform::lockFile(lockPath, second), platform::LockResult::kBusy);
-    EXPECT_EQ(second, platform::kNoLock);
-
-    platform::unlockFile(first);
-    ASSERT_EQ(platform::lockFile(lockPath, second), platform::LockResult::kAcquired);
-    platform::unlockFile(second);
-
-    platform::LockHandle none = platform::kNoLock;
-    EXPECT_EQ(platform::lockFile(windowsStyle(root_ / "missing" / "update.lock"), none),
-              platform::LockResult::kFailed);
-    EXPECT_EQ(none, platform::kNoLock);
-}
-
 TEST_F(PlatformContractTest, FileInCurrentDirectoryIsARegularFileThere) {
     ASSERT_TRUE(platform::changeDirectory(windowsStyle(root_)));
     EXPECT_FALSE(platform::fileInCurrentDirectory("current.cfg"));

@@ -9,6 +9,8 @@ Cases:
                nothing, exit 0
   server-down  the error lines of the window's log, exit 1, the folder kept
   busy         another update holds the folder: its line, exit 1, nothing touched
+  outdated     the server declares the client outdated: the notice on standard
+               error, the window's log, exit 1, nothing fetched
   stop         SIGINT and SIGTERM in the middle of a download: exit 130 and 1,
                the old file and current.cfg as before, no file left behind
   usage        wrong options, a missing or unwritable folder: one line on
@@ -17,9 +19,9 @@ Cases:
   progress     with standard error on a terminal, a progress line is drawn
                and cleared; the log on standard output is unchanged
 
-The demo server (lighttpd) and the slow server of the stop case share the
-demo address, so every case holds the demo server lock of the window's
-end-to-end tests while it runs.
+The demo server (lighttpd) and the scripted servers of the stop and outdated
+cases share the demo address, so every case holds the demo server lock of the
+window's end-to-end tests while it runs.
 """
 import fcntl
 import http.server
@@ -135,35 +137,33 @@ def case_busy(executable, tmp):
     check(after == before, "the second run touched the folder")
 
 
-class SlowServer:
-    """The demo address answering with one newer version whose only file,
-    replacing liblist.gam, arrives slowly enough to be interrupted."""
+class ScriptedServer:
+    """The demo address answering with a given server configuration (signed
+    for the demo key) and, when `slow` is set, one newer file replacing
+    liblist.gam that arrives slowly enough to be interrupted."""
 
     BIG = 8 * 1024 * 1024
-    CONFIG = ("OK\nslow server\n2 A slow release\n-5\nFILES\n"
-              "2 http://127.0.0.1:%d/slow/liblist.gam liblist.gam\n-5 end end\n" % DEMO_PORT)
+    SLOW_URL = "http://127.0.0.1:%d/slow/liblist.gam" % DEMO_PORT
+    SLOW_CONFIG = ("OK\nslow server\n2 A slow release\n-5\nFILES\n"
+                   "2 %s liblist.gam\n-5 end end\n" % SLOW_URL)
 
-    def __init__(self):
+    def __init__(self, config=SLOW_CONFIG, slow=True):
         self.started_body = threading.Event()
         outer = self
-        self.manifest, self.signature = e2e.signed_release(
-            self.CONFIG.encode(),
-            {"http://127.0.0.1:%d/slow/liblist.gam" % DEMO_PORT: b"x" * self.BIG})
+        config = config.encode()
+        routes = {"/zephyr/1/serverconfig.cfg": config,
+                  "/zephyr/1/status.html": b"<html><body>scripted</body></html>\n"}
+        routes["/zephyr/1/release.manifest"], routes["/zephyr/1/release.manifest.minisig"] = \
+            e2e.signed_release(config, {self.SLOW_URL: b"x" * self.BIG} if slow else {})
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def log_message(self, *args):
                 pass
 
             def do_GET(self):
-                if self.path == "/zephyr/1/serverconfig.cfg":
-                    self.answer(outer.CONFIG.encode())
-                elif self.path == "/zephyr/1/status.html":
-                    self.answer(b"<html><body>slow</body></html>\n")
-                elif self.path == "/zephyr/1/release.manifest":
-                    self.answer(outer.manifest)
-                elif self.path == "/zephyr/1/release.manifest.minisig":
-                    self.answer(outer.signature)
-                elif self.path == "/slow/liblist.gam":
+                if self.path in routes:
+                    self.answer(routes[self.path])
+                elif slow and self.path == "/slow/liblist.gam":
                     self.send_response(200)
                     self.send_header("Content-Length", str(outer.BIG))
                     self.end_headers()
@@ -199,6 +199,28 @@ class SlowServer:
         self.server.server_close()
 
 
+def case_outdated(executable, tmp):
+    """The server declares the client outdated: the window's log on standard
+    output, the notice as a block on standard error, exit 1, nothing fetched."""
+    half_life = make_game(tmp)
+    zp = os.path.join(half_life, "zp")
+    before = without_server_files(snapshot(half_life))
+    with e2e.server_state(running=False), ScriptedServer("X\nthis client is too old\n", slow=False):
+        result = run(executable, [], cwd=zp)
+    expect_exit(result, 1, "outdated client")
+    fetch = ("Now attempting to contact VEDIVU and download config file...\n"
+             "Now attempting to contact VEDIVU and download status file...\n"
+             "Config file downloaded!\n")
+    log = result.stdout.decode()
+    check(log.startswith(fetch + fetch + "------------------------\n") and
+          log.endswith("------------------------\nUpdates you need:\nFiles to update:\n"),
+          "outdated client: the log was\n" + log)
+    err = result.stderr.decode()
+    check(err.startswith("Your version is outdated!\n Try getting a new version!\n") and err.count("\n") == 6,
+          "outdated client: standard error was %r" % err)
+    check(without_server_files(snapshot(half_life)) == before, "outdated client: the folder changed")
+
+
 def case_stop(executable, tmp):
     for sig, expected_code in ((signal.SIGINT, 130), (signal.SIGTERM, 1)):
         game = os.path.join(tmp, sig.name)
@@ -206,7 +228,7 @@ def case_stop(executable, tmp):
         half_life = make_game(game)
         zp = os.path.join(half_life, "zp")
         before = without_server_files(snapshot(half_life))
-        with e2e.server_state(running=False), SlowServer() as server:
+        with e2e.server_state(running=False), ScriptedServer() as server:
             log_path = os.path.join(game, "stop.log")
             with open(log_path, "wb") as log:
                 process = subprocess.Popen([executable], cwd=zp, env=environment(), stdout=log,
@@ -334,7 +356,8 @@ def case_progress(executable, tmp):
     check(shown.endswith(b"\r\x1b[K"), "the progress line was not cleared at the end: %r" % shown[-80:])
 
 
-CASES = {"update": case_update, "server-down": case_server_down, "busy": case_busy, "stop": case_stop,
+CASES = {"update": case_update, "server-down": case_server_down, "busy": case_busy,
+         "outdated": case_outdated, "stop": case_stop,
          "usage": case_usage, "progress": case_progress}
 
 
