@@ -58,7 +58,7 @@ void ModListPage::FillModList() {
     m_modList->InsertColumn(1, "Your Version");
     m_modList->InsertColumn(2, "Current Version");
 
-    if (!platform::changeDirectory(gHalfLifeDir)) {
+    if (!enterHalfLifeFolder()) {
         wxMessageBox("Bad Path:\n" + toWx(gHalfLifeDir), "Ack", wxOK | wxICON_EXCLAMATION, this);
     } else {
         platform::changeDirectory(gHalfLifeDir);
@@ -67,14 +67,14 @@ void ModListPage::FillModList() {
 
         // Every look at a mod folder goes through its full path, so another
         // thread changing the current directory meanwhile cannot change what
-        // the list shows. The directory changes themselves stay: where the
-        // walk leaves the current directory is part of the behaviour.
+        // the list shows. A folder gets a row when it can be entered; one that
+        // exists but cannot be entered gets none. Where the walk leaves the
+        // current directory is part of the behaviour.
         long row = 0;
         for (TextString name = nextName(names); name != "#"; name = nextName(names)) {
             const TextString modFolder = gHalfLifeDir + name;
             platform::changeDirectory(gHalfLifeDir);
-            platform::changeDirectory(modFolder);
-            if (!platform::isDirectory(modFolder)) continue;
+            if (!platform::changeDirectory(modFolder)) continue;
 
             const TextString file = modFolder + "\\current.cfg";
             double version = -1;

@@ -16,6 +16,10 @@ wxPoint belowPrompt(const wxStaticText* prompt) {
     return wxPoint(10, std::max(15, prompt->GetSize().y + 4));
 }
 
+bool enterHalfLifeFolder() {
+    return platform::changeDirectory(gHalfLifeDir) && platform::isUsableFolderName(platform::currentDirectory());
+}
+
 PathPage::PathPage(wxWizard* parent) : wxWizardPageSimple(parent) {
     m_prompt = new wxStaticText(this, wxID_ANY, "Where is your half-life located?", wxPoint(0, 0));
     m_pathText = new wxTextCtrl(this, wxID_ANY, "C:\\sierra\\half-life\\", belowPrompt(m_prompt),
@@ -31,7 +35,7 @@ bool PathPage::TransferDataFromWindow() {
     gHalfLifeDir = toText(entry);
     if (gHalfLifeDir[gHalfLifeDir.length() - 1] != '\\') gHalfLifeDir += '\\';
 
-    if (!platform::changeDirectory(gHalfLifeDir)) {
+    if (!enterHalfLifeFolder()) {
         wxMessageBox("Bad Path:\n" + toWx(gHalfLifeDir), "Ack", wxOK | wxICON_EXCLAMATION, this);
         return false;
     }

@@ -52,6 +52,12 @@ public:
 // prompt at (0, 0) (its height depends on the font), so the two never touch.
 wxPoint belowPrompt(const wxStaticText* prompt);
 
+// Makes gHalfLifeDir the current directory. False when it cannot be entered,
+// or when the folder entered holds a backslash in its name as the system
+// names it: the program reads every backslash as a separator, so the mod
+// folders and the listing would be looked for somewhere else.
+bool enterHalfLifeFolder();
+
 // Fetches the mod listing from baseUrl into folder + "\zephyr.cfg". On success
 // `names` holds the known mod folder names (the last pushed is visited first);
 // on failure the user is told and `names` is left as it was.

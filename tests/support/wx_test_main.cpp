@@ -15,11 +15,13 @@
 #include <iostream>
 #include <thread>
 
-// From GTK, which the toolkit runs on; declared here since only its runtime
-// library, not its headers, is installed.
-extern "C" int gtk_init_check(int* argc, char*** argv);
-
 #include "release/release_key.h"
+
+// From GDK, which the toolkit draws with; declared here since only its
+// runtime library, not its headers, is installed. The types are opaque.
+extern "C" void* gdk_display_manager_get();
+extern "C" void* gdk_display_open(const char* name);
+extern "C" void gdk_display_manager_set_default_display(void* manager, void* display);
 
 namespace {
 
@@ -70,15 +72,17 @@ bool onlyPrints(int argc, char** argv)
 
 // Xvfb here now and then closes a new client's connection at once (a few in
 // a hundred), so opening the display is tried again for a while before it
-// counts as missing. The toolkit then finds the display already open.
-bool startToolkit(int& argc, char** argv)
+// counts as missing. The toolkit then starts on the display already open.
+bool startToolkit(int& argc, char** argv, const char* display)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!gtk_init_check(&argc, &argv)) {
+    void* opened = nullptr;
+    while ((opened = gdk_display_open(display)) == nullptr) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    gdk_display_manager_set_default_display(gdk_display_manager_get(), opened);
     wxApp::SetInstance(new wxApp);
     return wxEntryStart(argc, argv);
 }
@@ -101,7 +105,7 @@ int main(int argc, char** argv)
     }
 
     wxSetAssertHandler(failOnAssert);
-    if (!startToolkit(argc, argv)) {
+    if (!startToolkit(argc, argv, display)) {
         std::cerr << "Cannot open the display \"" << (display ? display : "") << "\" for the window tests." << std::endl;
         return 1;
     }

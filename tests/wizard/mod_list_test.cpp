@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <tuple>
 #include <thread>
+
+#include <unistd.h>
 
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -238,8 +242,13 @@ TEST_F(ModListTest, PathPageAcceptsOnlyAFolderItCanEnter) {
         {"good folder, Back rebuilds too", wxID_BACKWARD, "<tmp>/hl", {}, "<tmp>/hl\\", "welcome", 1, "hl"},
         // The rebuild resolves the relative folder again from inside it.
         {"relative folder", wxID_FORWARD, "hl", {"Bad Path:\nhl\\"}, "hl\\", "list", 0, "hl"},
+        // The program would read the backslash in the folder's own name as a separator.
+        {"folder whose name holds a backslash", wxID_FORWARD, "<tmp>/link", {"Bad Path:\n<tmp>/link\\"},
+         "<tmp>/link\\", "path", 0, "half\\life"},
     };
     tmp_.write("plainfile", "x");
+    tmp_.makeDir("half\\life/cstrike");
+    std::filesystem::create_directory_symlink(tmp_.file("half\\life"), tmp_.file("link"));
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.label);
         platform::changeDirectory(tmp_.path().c_str());
@@ -274,6 +283,65 @@ TEST_F(ModListTest, PathPageAcceptsOnlyAFolderItCanEnter) {
         const std::string dir = *c.currentDir ? tmp_.file(c.currentDir) : tmp_.path();
         EXPECT_EQ(platform::currentDirectory(), TextString(dir.c_str()));
     }
+}
+
+// Set in the copy of this test binary that runs as an unprivileged user: the
+// Half-Life folder prepared for it.
+const char* const kUnprivilegedFolder = "ZEPHYR_TEST_UNPRIVILEGED_HL";
+
+void prepareFoldersThatCannotBeEntered(const std::string& hl) {
+    namespace fs = std::filesystem;
+    fs::create_directories(hl + "/zp");
+    std::ofstream(hl + "/zp/current.cfg") << "1.5";
+    // Can be entered but not listed: the version file is still read by its path.
+    fs::create_directories(hl + "/dod");
+    std::ofstream(hl + "/dod/current.cfg") << "2";
+    // Exist but cannot be entered, with and without a version file inside.
+    fs::create_directories(hl + "/cstrike");
+    std::ofstream(hl + "/cstrike/current.cfg") << "3";
+    fs::create_directories(hl + "/tfc");
+    fs::permissions(hl, fs::perms::all);  // the listing is stored here
+    fs::permissions(hl + "/dod", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(hl + "/cstrike", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(hl + "/tfc", fs::perms::none);
+}
+
+// A mod folder that exists but cannot be entered gets no row. As root every
+// folder can be entered, so the test runs again as the user "nobody".
+TEST_F(ModListTest, ModFolderThatCannotBeEnteredGetsNoRow) {
+    namespace fs = std::filesystem;
+    std::string hlDir;
+    if (const char* prepared = std::getenv(kUnprivilegedFolder)) {
+        hlDir = prepared;
+    } else {
+        hlDir = tmp_.file("hl");
+        prepareFoldersThatCannotBeEntered(hlDir);
+        if (getuid() == 0) {
+            fs::permissions(tmp_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+            const std::string output = tmp_.file("unprivileged.log");
+            const std::string command =
+                std::string(kUnprivilegedFolder) + "='" + hlDir + "' setpriv --reuid=nobody --regid=nogroup " +
+                "--clear-groups -- '" + fs::read_symlink("/proc/self/exe").string() +
+                "' --gtest_filter=ModListTest.ModFolderThatCannotBeEnteredGetsNoRow > '" + output + "' 2>&1";
+            const int status = std::system(command.c_str());
+            const std::string log = testsupport::readFileBytes(output);
+            EXPECT_EQ(status, 0) << log;
+            EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+            EXPECT_EQ(testsupport::readFileBytes(hlDir + "/zephyr.cfg"), "listing") << "the listing was stored";
+            fs::permissions(hlDir + "/tfc", fs::perms::owner_all);
+            fs::permissions(hlDir + "/cstrike", fs::perms::owner_all);
+            return;
+        }
+    }
+    ASSERT_NE(getuid(), 0u);
+    runWizard(frame_, [&](wxWizard& wizard) {
+        wxListCtrl* list = passPathPage(wizard, hlDir);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(rowsOf(list), (std::vector<Row>{{"zp", "1.5", hlDir + "\\zp\\current.cfg", "black"},
+                                                   {"dod", "2", hlDir + "\\dod\\current.cfg", "black"}}));
+        press(wizard, wxID_CANCEL);
+    });
+    EXPECT_TRUE(boxes_.seen().empty());
 }
 
 TEST_F(ModListTest, FailedListingFetchLeavesHeadersOnlyAndStaysOnTheListPage) {
