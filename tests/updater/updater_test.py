@@ -13,6 +13,7 @@ Cases:
                error, the window's log, exit 1, nothing fetched
   stop         SIGINT and SIGTERM in the middle of a download: exit 130 and 1,
                the old file and current.cfg as before, no file left behind
+  linkage      no window toolkit or X library among the libraries it loads
   usage        wrong options, a missing or unwritable folder: one line on
                standard error, exit 2 (1 for an unwritable folder), nothing
                written; --help and --version
@@ -252,6 +253,15 @@ def case_stop(executable, tmp):
                                                                  or "file contents differ"))
 
 
+def case_linkage(executable, tmp):
+    """No window toolkit or X library is needed to start the program."""
+    libraries = subprocess.run(["ldd", executable], capture_output=True, text=True, timeout=30).stdout
+    check("libcurl" in libraries, "ldd shows no libcurl, so it tells nothing:\n" + libraries)
+    toolkit = [line.strip() for line in libraries.splitlines()
+               if any(name in line for name in ("libwx_", "libgtk", "libgdk", "libX11", "libxcb", "libwayland"))]
+    check(not toolkit, "zephyr-update needs toolkit libraries: %s" % toolkit)
+
+
 def case_usage(executable, tmp):
     missing = os.path.join(tmp, "no-such-folder")
     help_result = run(executable, ["--help"], cwd=tmp)
@@ -357,7 +367,7 @@ def case_progress(executable, tmp):
 
 
 CASES = {"update": case_update, "server-down": case_server_down, "busy": case_busy,
-         "outdated": case_outdated, "stop": case_stop,
+         "outdated": case_outdated, "stop": case_stop, "linkage": case_linkage,
          "usage": case_usage, "progress": case_progress}
 
 
