@@ -17,15 +17,25 @@ namespace {
 class LineCountingBuf : public std::streambuf {
 public:
     explicit LineCountingBuf(std::streambuf* source) : source_(source) {}
-    // The line of the next character to be read.
-    int line() const { return lineFeeds_ + (have_ && gptr() == egptr() && ch_ == '\n' ? 1 : 0) + 1; }
+    // The line of the next character to be read; at the end of the input, the
+    // last line.
+    int line() const {
+        if (atEnd_) return lineFeeds_ + (lastWasLineFeed_ ? 0 : 1);
+        return lineFeeds_ + (have_ && gptr() == egptr() && ch_ == '\n' ? 1 : 0) + 1;
+    }
 
 protected:
     int_type underflow() override {
-        if (have_ && ch_ == '\n') ++lineFeeds_;
+        if (have_) {
+            lastWasLineFeed_ = ch_ == '\n';
+            if (lastWasLineFeed_) ++lineFeeds_;
+        }
         have_ = false;
         const int_type c = source_->sbumpc();
-        if (traits_type::eq_int_type(c, traits_type::eof())) return c;
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            atEnd_ = true;
+            return c;
+        }
         ch_ = traits_type::to_char_type(c);
         have_ = true;
         setg(&ch_, &ch_, &ch_ + 1);
@@ -36,6 +46,8 @@ private:
     std::streambuf* source_;
     char ch_ = 0;
     bool have_ = false;
+    bool atEnd_ = false;
+    bool lastWasLineFeed_ = false;
     int lineFeeds_ = 0;
 };
 
