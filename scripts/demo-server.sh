@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# The bundled demo update server: lighttpd serving demo/server on the address
-# the patcher is built for by default (http://127.0.0.1:8642).
+# The bundled demo update server: lighttpd serving the demo (demo/server) on
+# the address a build is made for, by default http://127.0.0.1:8642.
 #   scripts/demo-server.sh start    start it, unless it already answers
 #   scripts/demo-server.sh stop     stop the server that this script started
 #   scripts/demo-server.sh status   exit 0 when it answers, 3 when it does not
-# Its configuration, pid file and logs live in $ZEPHYR_DEMO_STATE
-# (default: a folder per user in the temporary folder).
+# The address: $ZEPHYR_SERVER_ROOT, else the server root of the build folder
+# $ZEPHYR_BUILD (default: build) when it has been configured, else the default.
+# It must be a loopback http root with a port (http://127.0.0.1:8650). For
+# another root than the default the demo is laid out anew with its file
+# addresses on that root and signed with the demo key by the build's
+# zephyr-publish (demo/make_demo_server.py).
+# Configuration, pid file, logs and the laid-out demo live in
+# $ZEPHYR_DEMO_STATE (default: a folder per user and port in the temporary folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-host=127.0.0.1
-port=8642
-docroot=$root/demo/server
-state=${ZEPHYR_DEMO_STATE:-${TMPDIR:-/tmp}/zephyr-demo-server-$(id -u)}
+build=${ZEPHYR_BUILD:-$root/build}
+server_root=${ZEPHYR_SERVER_ROOT:-}
+if [ -z "$server_root" ] && [ -f "$build/CMakeCache.txt" ]; then
+  server_root=$(sed -n 's/^ZEPHYR_SERVER_ROOT:[A-Z]*=//p' "$build/CMakeCache.txt")
+fi
+server_root=${server_root:-http://127.0.0.1:8642}
+if [[ ! $server_root =~ ^http://(127\.[0-9]+\.[0-9]+\.[0-9]+|localhost):([0-9]+)/?$ ]]; then
+  echo "The demo server runs only on a loopback http address with a port, not $server_root" >&2
+  exit 2
+fi
+host=${BASH_REMATCH[1]}
+port=${BASH_REMATCH[2]}
+state_default=${TMPDIR:-/tmp}/zephyr-demo-server-$(id -u)
+[ "$port" = 8642 ] || state_default=$state_default-$port
+state=${ZEPHYR_DEMO_STATE:-$state_default}
+docroot=$state/docroot
 pidfile=$state/lighttpd.pid
 probe=http://$host:$port/zephyr/1/serverconfig.cfg
 
@@ -63,6 +81,9 @@ start() {
   fi
   command -v lighttpd >/dev/null || { echo "lighttpd is missing: run scripts/install-deps.sh" >&2; return 1; }
   mkdir -p "$state"
+  local publisher=()
+  [ -x "$build/app/zephyr-publish" ] && publisher=(--publisher "$build/app/zephyr-publish")
+  python3 "$root/demo/make_demo_server.py" "$server_root" "$docroot" "${publisher[@]}"
   write_config
   lighttpd -tt -f "$state/lighttpd.conf" >/dev/null
   # -D keeps lighttpd in the foreground of its own session, so its pid is ours to stop.

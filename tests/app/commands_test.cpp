@@ -103,6 +103,7 @@ TEST_F(CommandTest, AboutShowsTheBoxAndLeavesTheFrameAsItWas) {
     ASSERT_EQ(boxes.seen().size(), 1u);
     const testsupport::SeenMessageBox& box = boxes.seen()[0];
     EXPECT_EQ(box.caption, "About DEVov Launcher");
+    EXPECT_EQ(box.parent, frame);
     EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_INFORMATION);
     // "Zephyr", then a copyright notice and a web address, each after a blank and four tabs.
     EXPECT_TRUE(std::regex_match(box.message, std::regex("Zephyr\n \t\t\t\t[^\n\t]+\n \t\t\t\t[^\n\t ]+")))

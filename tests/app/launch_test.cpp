@@ -56,6 +56,19 @@ void writeScript(const testsupport::TempDir& dir, const std::string& relative, c
     fs::permissions(dir.file(relative), fs::perms::owner_all, fs::perm_options::add);
 }
 
+// Whether the script at `path` ran or runs: its marker was written, or a
+// process still has the script on its command line. Looked at once the
+// launching process has ended: the launch returns only after the started
+// program has replaced the forked process, so nothing is still on its way.
+bool ranOrRuns(const std::string& path, const std::string& marker) {
+    if (fs::exists(marker)) return true;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string cmdline = testsupport::readFileBytes(entry.path().string() + "/cmdline");
+        if (cmdline.find(path) != std::string::npos) return true;
+    }
+    return false;
+}
+
 bool appearsWithin(const std::string& path, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -96,8 +109,7 @@ TEST_P(LaunchTest, StartsTheClientFromTheMudFolderOnlyAndExitsWithZero) {
         ASSERT_TRUE(appearsWithin(owned->file("client-ran"), 5000ms));
         EXPECT_EQ(owned->read("client-ran"), fs::canonical(owned->file("mud")).string() + "\n");
     }
-    std::this_thread::sleep_for(GetParam() == Setup::ClientPresent ? 0ms : 500ms);
-    EXPECT_FALSE(owned->exists("decoy-ran"));
+    EXPECT_FALSE(ranOrRuns(owned->file("devov.exe"), owned->file("decoy-ran")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, LaunchTest,

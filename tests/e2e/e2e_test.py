@@ -9,22 +9,36 @@ Cases:
   server-down  with the server stopped the error is logged and the folder kept
   wizard       the mod wizard, opened with its keyboard accelerator, lists the
                demo game's mod folders (screenshot: <artifacts>/e2e-wizard-mods.png)
+  play-during-download
+               "Play" clicked while a slow download runs: the worker stops
+               first, the old file and current.cfg stay, no temporary file is
+               left, the client starts and the patcher exits with 0
 
 Each case runs under the display in $DISPLAY, starts or stops the demo server
-through scripts/demo-server.sh, leaves it as it found it, and bounds every wait.
+through scripts/demo-server.sh (for the build's server root, given in
+$ZEPHYR_SERVER_ROOT), leaves it as it found it, and bounds every wait. Every
+run's standard error must hold no GTK warning or critical.
 """
 import contextlib
 import difflib
 import hashlib
 import fcntl
+import http.server
+import re
+import threading
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "demo"))
+import make_demo_server  # noqa: E402  (the demo's layout for a server root)
+
+SERVER_ROOT = make_demo_server.normal_root(os.environ.get("ZEPHYR_SERVER_ROOT", make_demo_server.DEFAULT_ROOT))
 EXPECTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected")
 SERVER_FILES = os.path.join(ROOT, "demo", "server", "zephyr", "1", "files")
 DEMO_SERVER = os.path.join(ROOT, "scripts", "demo-server.sh")
@@ -106,8 +120,19 @@ def wait_for(condition, seconds, what):
     raise Failure("timed out after %d s waiting for %s" % (seconds, what))
 
 
+def x_client(command, timeout):
+    """Runs an X client. The virtual display now and then drops a new client's
+    connection at once; such a run is tried again."""
+    for attempt in range(20):
+        result = subprocess.run(command, capture_output=True, timeout=timeout)
+        if b"open display" not in result.stderr and b"Can't open" not in result.stderr:
+            return result
+        time.sleep(0.1)
+    raise Failure("%s could not open the display: %s" % (command[0], result.stderr.decode(errors="replace")))
+
+
 def xdotool(*args, timeout=10):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout).stdout.split()
+    return x_client(["xdotool", *args], timeout).stdout.decode(errors="replace").split()
 
 
 def find_window(title_regex, pid):
@@ -116,8 +141,30 @@ def find_window(title_regex, pid):
     return found[0] if found else None
 
 
+def picture(window):
+    """The window's pixels as the display shows them now."""
+    result = x_client(["import", "-window", window, "rgb:-"], 30)
+    if result.returncode != 0:
+        raise Failure("import failed: %s" % result.stderr.decode(errors="replace"))
+    return result.stdout
+
+
+def settled_picture(window, what, before=None, seconds=20):
+    """Waits until the window shows a picture that differs from `before` (when
+    given) and stays the same across two looks; returns it."""
+    last = None
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        now = picture(window)
+        if now == last and now != before:
+            return now
+        last = now
+        time.sleep(0.2)
+    raise Failure("timed out after %d s waiting for %s" % (seconds, what))
+
+
 def screenshot(window, path):
-    subprocess.run(["import", "-window", window, path], check=True, timeout=30)
+    x_client(["import", "-window", window, path], 30).check_returncode()
     print("screenshot: %s" % path)
 
 
@@ -139,7 +186,8 @@ def server_state(running):
 
     The port is fixed, so concurrent runs on this machine (other build trees)
     take turns through a lock file."""
-    lock_path = os.path.join(tempfile.gettempdir(), "zephyr-demo-server.lock")
+    port = SERVER_ROOT.rsplit(":", 1)[1]
+    lock_path = os.path.join(tempfile.gettempdir(), "zephyr-demo-server-%s.lock" % port)
     with open(lock_path, "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         was_running = server_answers()
@@ -159,9 +207,11 @@ class Patcher:
     def __init__(self, executable, folder, log_path):
         self.log_path = log_path
         self.log_file = open(log_path, "wb")
+        self.stderr_path = log_path + ".stderr"
+        self.stderr_file = open(self.stderr_path, "wb")
         env = dict(os.environ, NO_AT_BRIDGE="1")
         self.process = subprocess.Popen([executable], cwd=folder, stdout=self.log_file,
-                                        stderr=subprocess.PIPE, env=env)
+                                        stderr=self.stderr_file, env=env)
 
     def log(self):
         with open(self.log_path, "r", encoding="utf-8", errors="replace") as f:
@@ -177,8 +227,13 @@ class Patcher:
             wait_for(finished, seconds, what)
         except Failure as error:
             raise Failure("%s; the log so far:\n%s" % (error, self.log()))
-        # The window effects that follow the last log line run on the GUI thread.
-        time.sleep(1.0)
+
+    def settled_window(self):
+        """The main window once the effects that follow the last log line,
+        which run on the GUI thread, have been drawn."""
+        window = self.find_window()
+        settled_picture(window, "the window to settle")
+        return window
 
     def find_window(self, title=TITLE):
         pid = self.process.pid
@@ -191,22 +246,28 @@ class Patcher:
     def close_with_alt_x(self):
         window = self.find_window()
         xdotool("windowfocus", "--sync", window, "key", "alt+x")
+        self.expect_exit("Alt-X")
+
+    def expect_exit(self, what):
         try:
             code = self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            raise Failure("Alt-X did not close the patcher within 10 s")
-        check(code == 0, "the patcher closed with exit code %d" % code)
+            raise Failure("%s did not end the patcher within 10 s" % what)
+        check(code == 0, "the patcher ended with exit code %d after %s" % (code, what))
+        toolkit = [line for line in self.stderr().splitlines() if re.search(r"Gtk-(CRITICAL|WARNING)", line)]
+        check(not toolkit, "GTK complained on standard error:\n" + "\n".join(toolkit))
 
     def stderr(self):
-        if self.process.poll() is None:
-            return ""
-        return self.process.stderr.read().decode(errors="replace")
+        self.stderr_file.flush()
+        with open(self.stderr_path, "r", encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait(timeout=10)
         self.log_file.close()
+        self.stderr_file.close()
 
 
 @contextlib.contextmanager
@@ -220,7 +281,13 @@ def patcher(executable, folder, log_path):
 
 def expected_log(name, workdir):
     with open(os.path.join(EXPECTED, name), encoding="utf-8") as f:
-        return f.read().replace("@WORKDIR@", workdir)
+        return make_demo_server.config_for_root(f.read().replace("@WORKDIR@", workdir), SERVER_ROOT)
+
+
+def served(path):
+    """The bytes the running server answers for `path` below its root."""
+    with urllib.request.urlopen(SERVER_ROOT + "/" + path, timeout=15) as answer:
+        return answer.read()
 
 
 def check_log(actual, expected, what):
@@ -261,22 +328,25 @@ def case_update(executable, artifacts, tmp):
     with server_state(running=True):
         with patcher(executable, zp, os.path.join(tmp, "first.log")) as run:
             run.wait_for_log(update_finished, 60, "the end of the update")
-            screenshot(run.find_window(), os.path.join(artifacts, "e2e-update.png"))
+            screenshot(run.settled_window(), os.path.join(artifacts, "e2e-update.png"))
             check_log(run.log(), expected_log("update-run.log", workdir), "update run")
             run.close_with_alt_x()
 
         after = snapshot(zp)
         expected = {os.path.normpath(rel): as_stored(rel, read(os.path.join(SERVER_FILES, src)))
                     for rel, src in UPDATED_FILES.items()}
-        served = os.path.join(ROOT, "demo", "server", "zephyr", "1")
-        expected["serverconfig.cfg"] = as_stored("cfg", read(os.path.join(served, "serverconfig.cfg")))
-        expected["status.html"] = as_stored("txt", read(os.path.join(served, "status.html")))
+        release = os.path.join(ROOT, "demo", "server", "zephyr", "1")
+        config = read(os.path.join(release, "serverconfig.cfg")).decode()
+        config = make_demo_server.config_for_root(config, SERVER_ROOT).encode()
+        check(served("zephyr/1/serverconfig.cfg") == config, "the demo server does not serve the demo for " + SERVER_ROOT)
+        expected["serverconfig.cfg"] = as_stored("cfg", config)
+        expected["status.html"] = as_stored("txt", read(os.path.join(release, "status.html")))
         expected["current.cfg"] = b"1.2"
         expected[".zephyr-lock"] = b""  # the update lock's file stays, empty
         # A signed build also keeps the release's manifest and signature, as served.
         for name in ("release.manifest", "release.manifest.minisig"):
             if name in after:
-                expected[name] = read(os.path.join(served, name))
+                expected[name] = served("zephyr/1/" + name)
         check(sorted(after) == sorted(expected),
               "files in the add-on folder: %s, expected %s" % (sorted(after), sorted(expected)))
         for rel in sorted(expected):
@@ -320,18 +390,20 @@ def case_wizard(executable, artifacts, tmp):
     with server_state(running=True):
         with patcher(executable, zp, os.path.join(tmp, "wizard.log")) as run:
             run.wait_for_log(update_finished, 60, "the end of the update")
-            window = run.find_window()
+            window = run.settled_window()
             xdotool("windowfocus", "--sync", window, "key", "ctrl+w")
             wizard = run.find_window(WIZARD_TITLE)
+            welcome = settled_picture(wizard, "the welcome page")
             xdotool("windowfocus", "--sync", wizard, "key", "Return")  # Next: the folder page
-            time.sleep(1.0)
+            settled_picture(wizard, "the folder page", before=welcome)
             # The folder field has the focus; replace its default text.
             xdotool("windowfocus", "--sync", wizard, "key", "ctrl+a")
             xdotool("type", "--delay", "10", half_life)
+            folder_page = settled_picture(wizard, "the typed folder")
             xdotool("key", "alt+n")  # Next: the mod list page, which fetches the listing
             wait_for(lambda: os.path.exists(listing) and os.path.getsize(listing) > 0, 20,
                      "the mod listing in the Half-Life folder")
-            time.sleep(1.5)
+            list_page = settled_picture(wizard, "the mod list page", before=folder_page)
             screenshot(wizard, os.path.join(artifacts, "e2e-wizard-mods.png"))
             mods = read(os.path.join(ROOT, "demo", "server", "zephyr", "mods.cfg"))
             check(read(listing) == as_stored("cfg", mods), "zephyr.cfg is not the served mod listing")
@@ -339,7 +411,7 @@ def case_wizard(executable, artifacts, tmp):
                   "the listing fetch was not logged last:\n" + run.log())
 
             xdotool("key", "alt+n")  # the checkbox page, its box focused
-            time.sleep(0.5)
+            settled_picture(wizard, "the checkbox page", before=list_page)
             # Tick the box with the space bar (Alt-C is taken by Cancel too), then Finish.
             xdotool("key", "space", "alt+f")
             xdotool("windowfocus", "--sync", run.find_window("^That's all$"), "key", "Return")
@@ -347,7 +419,97 @@ def case_wizard(executable, artifacts, tmp):
             run.close_with_alt_x()
 
 
-CASES = {"update": case_update, "server-down": case_server_down, "wizard": case_wizard}
+class SlowServer:
+    """Stands in for the update server on the build's server root: a release
+    whose one file trickles out slowly until the server stops."""
+
+    def __init__(self, files, slow_path):
+        self.files = files
+        self.slow_path = slow_path
+        self.slow_bytes_sent = 0
+        self.stopping = threading.Event()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                body = server.files.get(self.path)
+                if body is None:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                if self.path != server.slow_path:
+                    self.wfile.write(body)
+                    return
+                try:
+                    for at in range(0, len(body), 1000):
+                        if server.stopping.wait(0.02):
+                            return
+                        self.wfile.write(body[at:at + 1000])
+                        server.slow_bytes_sent += 1000
+                except OSError:
+                    pass  # the patcher hung up
+
+        host, port = SERVER_ROOT[len("http://"):].split(":")
+        self.httpd = http.server.ThreadingHTTPServer((host, int(port)), Handler)
+        self.httpd.daemon_threads = True
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stopping.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def case_play_during_download(executable, artifacts, tmp):
+    work = os.path.join(tmp, "zp")
+    os.makedirs(os.path.join(work, "maps"))
+    os.makedirs(os.path.join(work, "mud"))
+    with open(os.path.join(work, "current.cfg"), "wb") as f:
+        f.write(b"1.0")
+    with open(os.path.join(work, "maps", "big.bsp"), "wb") as f:
+        f.write(b"the old map")
+    client_ran = os.path.join(tmp, "client-ran")
+    client = os.path.join(work, "mud", "devov.exe")
+    with open(client, "w") as f:
+        f.write("#!/bin/sh\npwd -P > '%s'\n" % client_ran)
+    os.chmod(client, 0o755)
+
+    big_url = SERVER_ROOT + "/f/big.bsp"
+    big = b"n" * 2000000  # 40 s at the trickle's pace
+    config = ("OK\nNews\n1.1 Big map\n-5\nFILES\n1.1 %s maps\\big.bsp\n-5 end end\n" % big_url).encode()
+    manifest, signature = signed_release(config, {big_url: big})
+    files = {"/zephyr/1/serverconfig.cfg": config, "/zephyr/1/status.html": b"<p>news</p>",
+             "/zephyr/1/release.manifest": manifest, "/zephyr/1/release.manifest.minisig": signature,
+             "/f/big.bsp": big}
+
+    with server_state(running=False), SlowServer(files, "/f/big.bsp") as server:
+        with patcher(executable, work, os.path.join(tmp, "play.log")) as run:
+            window = run.find_window()
+            wait_for(lambda: server.slow_bytes_sent >= 20000, 30, "the download to get going")
+            # "Play" sits at (184, 10), 46 x 30, in the frame's inside, below the 25-pixel menu bar.
+            xdotool("mousemove", "--window", window, "207", "50", "click", "1")
+            run.expect_exit("Play")
+            check(server.slow_bytes_sent < len(big), "the download ran to its end")
+        wait_for(lambda: os.path.exists(client_ran) and os.path.getsize(client_ran) > 0, 15, "the client to start")
+    check(read(client_ran).decode().strip() == os.path.realpath(os.path.join(work, "mud")),
+          "the client did not start in the mud folder")
+    check(read(os.path.join(work, "maps", "big.bsp")) == b"the old map", "the old map was replaced")
+    check(read(os.path.join(work, "current.cfg")) == b"1.0", "current.cfg changed")
+    check(sorted(os.listdir(os.path.join(work, "maps"))) == ["big.bsp"],
+          "files left beside the map: %s" % sorted(os.listdir(os.path.join(work, "maps"))))
+
+
+CASES = {"update": case_update, "server-down": case_server_down, "wizard": case_wizard,
+         "play-during-download": case_play_during_download}
 
 
 def main(argv):

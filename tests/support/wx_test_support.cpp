@@ -42,6 +42,7 @@ int MessageBoxRecorder::Enter(wxDialog* dialog)
     seen.message = std::string(box->GetMessage().utf8_str());
     seen.caption = std::string(box->GetCaption().utf8_str());
     seen.style = box->GetMessageDialogStyle();
+    seen.parent = dialog->GetParent();
     seen_.push_back(seen);
     return answer_;
 }

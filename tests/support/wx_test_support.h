@@ -12,12 +12,20 @@
 
 #include <wx/modalhook.h>
 
+class wxWindow;
+
 namespace testsupport {
 
 struct SeenMessageBox {
     std::string message;
     std::string caption;
     long style = 0;
+    // The top-level window the box belongs to, null for none: the toolkit
+    // parents a box to the top-level window of the window it is given (a
+    // wizard page's box belongs to the wizard), and a box given none to the
+    // active window, if any. For comparison only: the window may be gone by
+    // the time a test looks.
+    const wxWindow* parent = nullptr;
 };
 
 // While alive, every wxMessageDialog (so every wxMessageBox) is answered at

@@ -255,10 +255,14 @@ TEST_F(ModListTest, PathPageAcceptsOnlyAFolderItCanEnter) {
         gHalfLifeDir = "untouched";
         boxes_.clear();
         server_.clearRequests();
+        // Parented to the path page, or to the list page for the rebuild's:
+        // either way the box belongs to the wizard.
+        const wxWindow* boxParent = nullptr;
         runWizard(frame_, [&](wxWizard& wizard) {
             press(wizard, wxID_FORWARD);
             PathPage* path = shownPage<PathPage>(wizard);
             ASSERT_NE(path, nullptr);
+            boxParent = &wizard;
             path->m_pathText->SetValue(wxString::FromUTF8(expand(c.entry, tmp_.path())));
             press(wizard, c.button);
             EXPECT_STREQ(pageName(wizard), c.page);
@@ -274,6 +278,7 @@ TEST_F(ModListTest, PathPageAcceptsOnlyAFolderItCanEnter) {
             seen.push_back(box.message);
             EXPECT_EQ(box.caption, "Ack");
             EXPECT_EQ(box.style, wxOK | wxICON_EXCLAMATION);
+            EXPECT_EQ(box.parent, boxParent);
         }
         std::vector<std::string> expected;
         for (const auto& m : c.boxes) expected.push_back(expand(m, tmp_.path()));
@@ -386,6 +391,8 @@ TEST_F(ModListTest, FailedListingFetchLeavesHeadersOnlyAndStaysOnTheListPage) {
         EXPECT_EQ(boxes_.seen()[0].message, "Error connecting to Zephyr listing DB!");
         EXPECT_EQ(boxes_.seen()[0].caption, "Ack");
         EXPECT_EQ(boxes_.seen()[0].style, wxOK | wxICON_EXCLAMATION);
+        // Given no parent, the toolkit hands the box to the active window (the
+        // wizard), so the recorded parent cannot tell "none" here.
         EXPECT_EQ(platform::currentDirectory(), TextString(hl().c_str()));
     }
 }
@@ -430,6 +437,7 @@ TEST_F(ModListTest, RebuildOfAFolderThatVanishedShowsBadPathAndAnEmptyList) {
         EXPECT_EQ(page->m_modList->GetItemCount(), 0);
         ASSERT_EQ(boxes_.seen().size(), 1u);
         EXPECT_EQ(boxes_.seen()[0].message, "Bad Path:\n" + hl() + "\\");
+        EXPECT_EQ(boxes_.seen()[0].parent, &wizard) << "parented to the list page";
         EXPECT_EQ(server_.requestCount("/zephyr/mods.cfg"), 1) << "no fetch for a missing folder";
         press(wizard, wxID_CANCEL);
     });

@@ -97,13 +97,18 @@ const SeenMessageBox kCheckFirst{"Check the checkbox first!", "No way", wxOK | w
 const SeenMessageBox kCompleted{"The wizard successfully completed", "That's all",
                                 wxOK | wxICON_INFORMATION};
 
-std::vector<std::string> describe(const std::vector<SeenMessageBox>& boxes) {
+// Message, caption, style and parent ("the wizard", "no parent" or "other").
+std::vector<std::string> describe(const std::vector<SeenMessageBox>& boxes, const wxWindow* wizard = nullptr) {
     std::vector<std::string> out;
-    for (const auto& b : boxes) out.push_back(b.message + " | " + b.caption + " | " + std::to_string(b.style));
+    for (const auto& b : boxes) {
+        const char* parent = b.parent == nullptr ? "no parent" : b.parent == wizard ? "the wizard" : "other";
+        out.push_back(b.message + " | " + b.caption + " | " + std::to_string(b.style) + " | " + parent);
+    }
     return out;
 }
 
 TEST_F(WizardTest, WalksItsFourPagesAndFinishesOnlyWithTheBoxTicked) {
+    const wxWindow* wizardWindow = nullptr;
     runWizard(frame_, [&](wxWizard& wizard) {
         EXPECT_EQ(wizard.GetTitle(), "TarnUpdater!");
         wxWizardPage* welcome = wizard.GetCurrentPage();
@@ -142,7 +147,11 @@ TEST_F(WizardTest, WalksItsFourPagesAndFinishesOnlyWithTheBoxTicked) {
         EXPECT_EQ(shownPage<CheckPage>(wizard), check);
         press(wizard, wxID_BACKWARD);  // Back, unticked
         EXPECT_EQ(shownPage<CheckPage>(wizard), check);
-        EXPECT_EQ(describe(boxes_.seen()), describe({kCheckFirst, kCheckFirst}));
+        // Parented to page 4, so it belongs to the wizard.
+        SeenMessageBox onPage4 = kCheckFirst;
+        onPage4.parent = &wizard;
+        EXPECT_EQ(describe(boxes_.seen(), &wizard), describe({onPage4, onPage4}, &wizard));
+        wizardWindow = &wizard;
 
         check->m_checkbox->SetValue(true);
         press(wizard, wxID_BACKWARD);  // ticked: Back is allowed
@@ -152,7 +161,9 @@ TEST_F(WizardTest, WalksItsFourPagesAndFinishesOnlyWithTheBoxTicked) {
         press(wizard, wxID_FORWARD);  // Finish, ticked
         EXPECT_FALSE(wizard.IsModal());
     });
-    EXPECT_EQ(describe(boxes_.seen()), describe({kCheckFirst, kCheckFirst, kCompleted}));
+    SeenMessageBox onPage4 = kCheckFirst;
+    onPage4.parent = wizardWindow;
+    EXPECT_EQ(describe(boxes_.seen(), wizardWindow), describe({onPage4, onPage4, kCompleted}, wizardWindow));
     EXPECT_EQ(frame_->cancels, 0);
 }
 
