@@ -20,30 +20,9 @@ void ensureSodium() {
     (void)result;
 }
 
-crypto_hash_sha256_state& stateOf(Sha256State& state) {
-    static_assert(sizeof(crypto_hash_sha256_state) <= sizeof(Sha256State::bytes),
-                  "opaque SHA-256 state too small");
-    return *reinterpret_cast<crypto_hash_sha256_state*>(state.bytes);
-}
-
 }  // namespace
 
 bool available() { return true; }
-
-void sha256Init(Sha256State& state) {
-    ensureSodium();
-    crypto_hash_sha256_init(&stateOf(state));
-}
-
-void sha256Update(Sha256State& state, const void* data, std::size_t size) {
-    crypto_hash_sha256_update(&stateOf(state), static_cast<const unsigned char*>(data), size);
-}
-
-std::array<unsigned char, 32> sha256Final(Sha256State& state) {
-    std::array<unsigned char, 32> digest{};
-    crypto_hash_sha256_final(&stateOf(state), digest.data());
-    return digest;
-}
 
 std::array<unsigned char, 64> blake2b512(const void* data, std::size_t size) {
     ensureSodium();

@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick x11-utils openbox
   lighttpd curl python3
-  libsodium-dev minisign
+  libsodium-dev libssl-dev minisign
   g++-mingw-w64-x86-64-posix wine wine64
 )
 
