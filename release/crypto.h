@@ -1,11 +1,8 @@
 #pragma once
 
-// The few primitives signed releases need: Ed25519, BLAKE2b and base64 from
-// libsodium, SHA-256 from OpenSSL's libcrypto (already there for libcurl),
-// whose SHA-256 uses the processor's SHA instructions and so keeps pace with a
-// local transfer, where libsodium's portable one is several times slower.
-// Where the target lacks them (a cross build) the unavailable variant is
-// linked instead: every check fails there, so only an unsigned build can use it.
+// The few primitives signed releases need, from libsodium. Where the target
+// has no libsodium (a cross build) the unavailable variant is linked instead:
+// every check fails there, so only an unsigned build can use it.
 
 #include <array>
 #include <cstddef>
@@ -17,14 +14,13 @@ namespace crypto {
 // False when this build has no cryptography.
 bool available();
 
-// SHA-256 in pieces; every initialised state must be freed.
+// SHA-256 in pieces. The state is opaque storage large enough for any backend.
 struct Sha256State {
-    void* context = nullptr;
+    alignas(16) unsigned char bytes[128];
 };
 void sha256Init(Sha256State& state);
 void sha256Update(Sha256State& state, const void* data, std::size_t size);
 std::array<unsigned char, 32> sha256Final(Sha256State& state);
-void sha256Free(Sha256State& state);
 
 std::array<unsigned char, 64> blake2b512(const void* data, std::size_t size);
 

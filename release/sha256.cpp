@@ -65,8 +65,6 @@ private:
 
 Sha256::Sha256() { crypto::sha256Init(state_); }
 
-Sha256::~Sha256() { crypto::sha256Free(state_); }
-
 void Sha256::update(const void* data, std::size_t size) {
     crypto::sha256Update(state_, data, size);
     size_ += static_cast<long long>(size);

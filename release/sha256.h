@@ -14,9 +14,6 @@ namespace release {
 class Sha256 {
 public:
     Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
     void update(const void* data, std::size_t size);
     // The digest as 64 lower-case hex digits.
     std::string finishHex();

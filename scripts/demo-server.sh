@@ -67,17 +67,21 @@ start() {
   lighttpd -tt -f "$state/lighttpd.conf" >/dev/null
   # -D keeps lighttpd in the foreground of its own session, so its pid is ours to stop.
   setsid lighttpd -D -f "$state/lighttpd.conf" >>"$state/lighttpd.out" 2>&1 </dev/null &
-  echo $! >"$pidfile"
-  for _ in $(seq 50); do
+  local pid=$!
+  echo "$pid" >"$pidfile"
+  # On a busy machine the child may take a while to become lighttpd and to
+  # listen: wait for as long as the process lives, up to 30 s.
+  for _ in $(seq 300); do
     if answers; then
       echo "Demo server started on http://$host:$port/ (serving $docroot)"
       return 0
     fi
-    our_pid >/dev/null || break
+    [ -e "/proc/$pid" ] || break
     sleep 0.1
   done
   echo "The demo server did not start; see $state/error.log and $state/lighttpd.out" >&2
-  stop >/dev/null 2>&1 || true
+  kill "$pid" 2>/dev/null || true
+  rm -f "$pidfile"
   return 1
 }
 

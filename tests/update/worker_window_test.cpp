@@ -21,6 +21,7 @@
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "support/wx_test_support.h"
+#include "update/update_lock.h"
 #include "update/update_run.h"
 #include "update/worker_control.h"
 
@@ -73,6 +74,27 @@ TEST_F(WorkerWindowTest, FailedFetchLeavesTheWindowUnfinished) {
 
     EXPECT_EQ(50, frame->m_gauge->GetValue());
     EXPECT_FALSE(frame->m_doneButton->IsEnabled());
+}
+
+// A second patcher in a folder where an update runs: it fetches and writes
+// nothing, says so, and its window ends as after a failed fetch.
+TEST_F(WorkerWindowTest, FolderWithAnUpdateRunningIsLeftAlone) {
+    work_.write("current.cfg", "1.0");
+    server_.setFile("/zephyr/1/serverconfig.cfg", "OK\n\n1.1 v\n-5\nFILES\n-5\n");
+    UpdateLock otherRun;
+    ASSERT_TRUE(otherRun.acquire(TextString(work_.path().c_str())));
+    const auto before = work_.listAll();
+
+    PatcherFrame* frame = openFrame();
+    EXPECT_TRUE(testsupport::processEventsUntil([this] { return status() == "Update already running!"; }, 10000ms));
+    testsupport::processEventsFor(100ms);
+
+    EXPECT_EQ(50, frame->m_gauge->GetValue());
+    EXPECT_FALSE(frame->m_doneButton->IsEnabled());
+    EXPECT_EQ("*** Another update is running in this folder - please try again :/\n", log_.str());
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_EQ(before, work_.listAll());
+    EXPECT_EQ("1.0", work_.read("current.cfg"));
 }
 
 // Closing the frame in the middle of a slow download stops the worker and its
