@@ -130,6 +130,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 echo "== machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(uname -sr); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 results=()
+# The medians, for bench/plot.gp.
+printf '# workload zephyr curl signed zephyr-processor curl-processor\n' >"$work/results.dat"
 while read -r name; do
   folder=$work/data/$name
   stop_server
@@ -160,6 +162,7 @@ while read -r name; do
   zw=$(printf '%s\n' "${z_wall[@]}" | median); cw=$(printf '%s\n' "${c_wall[@]}" | median)
   sw=$(printf '%s\n' "${s_wall[@]}" | median)
   zc=$(printf '%s\n' "${z_cpu[@]}" | median); cc=$(printf '%s\n' "${c_cpu[@]}" | median)
+  echo "$name $zw $cw $sw $zc $cc" >>"$work/results.dat"
   results+=("$(awk -v n="$name" -v zw="$zw" -v cw="$cw" -v sw="$sw" -v zc="$zc" -v cc="$cc" 'BEGIN {
     printf "| %-18s | %6.2f | %6.2f | **%4.2f** | %6.2f | %6.2f | %6.2f | %4.2f |", n, zw, cw, zw / cw, zc, cc, sw, sw / cw }')")
 done < <(python3 "$root/bench/workloads.py" names)
@@ -170,3 +173,5 @@ echo "Median of $runs runs each; load at the end: $(cut -d' ' -f1-3 /proc/loadav
 echo "| workload | zephyr-update (s) | curl -K (s) | zephyr/curl | zephyr-update processor (s) | curl processor (s) | zephyr-update signed (s) | signed/curl |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${results[@]}"
+echo
+echo "Medians in $work/results.dat; plot: gnuplot -e \"data='$work/results.dat'; out='docs/performance.png'\" bench/plot.gp"

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/device_name.h"
+#include "platform/windows_names.h"
 #include "platform/text_mode.h"
 
 extern char** environ;

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_name.h"
+#include "platform/windows_names.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Bitmap resources on POSIX: the BMP files themselves, compiled in. Names match
 // in any letter case, as Windows resource names do.
 
-#include "platform/device_name.h"
+#include "platform/windows_names.h"
 #include "platform/embedded_resources.h"
 #include "platform/platform.h"
 

@@ -14,7 +14,8 @@ namespace platform {
 std::FILE* wrapTextModeWriter(std::FILE* raw);
 
 // Takes ownership of `raw` (opened for binary reading) and returns a stream
-// that drops a carriage return standing directly before a line feed.
+// that drops a carriage return standing directly before a line feed and ends
+// at a Ctrl-Z byte (0x1A).
 std::unique_ptr<std::istream> makeTextModeReader(std::FILE* raw);
 
 }  // namespace platform

@@ -57,7 +57,9 @@ std::string keyIdText(const std::array<unsigned char, 8>& keyId) {
         out += digits[keyId[i] >> 4];
         out += digits[keyId[i] & 0x0f];
     }
-    return out;
+    // minisign prints the number without leading zeros.
+    const std::size_t first = out.find_first_not_of('0');
+    return first == std::string::npos ? "0" : out.substr(first);
 }
 
 bool parseSignature(const std::string& text, Signature& out) {

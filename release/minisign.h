@@ -17,7 +17,8 @@ struct PublicKey {
 // comment line is skipped). False for anything else.
 bool parsePublicKey(const std::string& text, PublicKey& out);
 
-// The key id as minisign prints it (upper-case hex, most significant byte first).
+// The key id as minisign prints it: upper-case hex, most significant byte
+// first, without leading zeros.
 std::string keyIdText(const std::array<unsigned char, 8>& keyId);
 
 struct Signature {

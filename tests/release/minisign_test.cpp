@@ -78,8 +78,12 @@ TEST(MinisignTest, KeyIdReadsAsMinisignPrintsIt) {
     ASSERT_TRUE(release::parsePublicKey(key.publicFile(), parsed));
     // "untrusted comment: minisign public key <ID>"
     const std::string file = key.publicFile();
-    const std::string id = file.substr(file.find("key ") + 4, 16);
+    const std::size_t start = file.find("key ") + 4;
+    const std::string id = file.substr(start, file.find('\n', start) - start);
     EXPECT_EQ(id, release::keyIdText(parsed.keyId));
+    // One key in sixteen has a leading zero digit, which minisign leaves out.
+    EXPECT_EQ("801B6DBC4A41005", release::keyIdText({0x05, 0x10, 0xA4, 0xC4, 0xDB, 0xB6, 0x01, 0x08}));
+    EXPECT_EQ("0", release::keyIdText({}));
 }
 
 }  // namespace

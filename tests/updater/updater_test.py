@@ -13,6 +13,8 @@ Cases:
                error, the window's log, exit 1, nothing fetched
   stop         SIGINT and SIGTERM in the middle of a download: exit 130 and 1,
                the old file and current.cfg as before, no file left behind
+  kill         SIGKILL in the middle of a download: the old file and current.cfg
+               stay, only a part file is left, and the next run completes
   linkage      no window toolkit or X library among the libraries it loads
   usage        wrong options, a missing or unwritable folder: one line on
                standard error, exit 2 (1 for an unwritable folder), nothing
@@ -150,6 +152,7 @@ class ScriptedServer:
 
     def __init__(self, config=SLOW_CONFIG, slow=True):
         self.started_body = threading.Event()
+        self.fast = False  # set: the slow file is sent at full speed
         outer = self
         config = config.encode()
         routes = {"/zephyr/1/serverconfig.cfg": config,
@@ -174,7 +177,8 @@ class ScriptedServer:
                             self.wfile.write(chunk)
                             self.wfile.flush()
                             outer.started_body.set()
-                            time.sleep(0.05)
+                            if not outer.fast:
+                                time.sleep(0.05)
                     except (BrokenPipeError, ConnectionResetError):
                         pass
                 else:
@@ -251,6 +255,37 @@ def case_stop(executable, tmp):
         after = without_server_files(snapshot(half_life))
         check(after == before, "%s: the folder changed: %s" % (sig.name, sorted(set(after) ^ set(before))
                                                                  or "file contents differ"))
+
+
+def case_kill(executable, tmp):
+    """Killed outright mid-download: the old file and current.cfg stay, only a
+    part file of ours may be left, and the next run completes and removes it."""
+    half_life = make_game(tmp)
+    zp = os.path.join(half_life, "zp")
+    before = without_server_files(snapshot(half_life))
+    with e2e.server_state(running=False), ScriptedServer() as server:
+        process = subprocess.Popen([executable], cwd=zp, env=environment(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            check(server.started_body.wait(60), "the download never started")
+            time.sleep(1.0)
+        finally:
+            process.kill()
+            process.wait(timeout=15)
+        after = without_server_files(snapshot(half_life))
+        leftovers = sorted(set(after) - set(before))
+        check(all(os.path.basename(k).startswith(".zephyr-part-") for k in leftovers),
+              "the killed run left %s" % leftovers)
+        check({k: v for k, v in after.items() if k not in leftovers} == before,
+              "the killed run changed the game files")
+
+        server.fast = True
+        rerun = run(executable, [], cwd=zp)
+        expect_exit(rerun, 0, "the run after the kill")
+    final = snapshot(zp)
+    check(final["liblist.gam"] == b"x" * ScriptedServer.BIG and final["current.cfg"] == b"2",
+          "the run after the kill did not install the release")
+    check(not [k for k in final if k.startswith(".zephyr-part-")], "a part file is left: %s" % sorted(final))
 
 
 def case_linkage(executable, tmp):
@@ -367,7 +402,7 @@ def case_progress(executable, tmp):
 
 
 CASES = {"update": case_update, "server-down": case_server_down, "busy": case_busy,
-         "outdated": case_outdated, "stop": case_stop, "linkage": case_linkage,
+         "outdated": case_outdated, "stop": case_stop, "kill": case_kill, "linkage": case_linkage,
          "usage": case_usage, "progress": case_progress}
 
 

@@ -1,4 +1,4 @@
-#include "platform/device_name.h"
+#include "platform/windows_names.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 
-// Names that Windows reserves for devices. Both implementations refuse to call
-// such a name a regular file, so a game folder behaves alike everywhere.
+// How Windows treats file and resource names, for both implementations: the
+// names it reserves for devices (never a regular file, on either platform) and
+// names that match in any letter case.
 
 namespace platform {
 
