@@ -1,14 +1,14 @@
 #include "app/frame_update_view.h"
 
 #include <chrono>
+#include <istream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/filename.h>
-#include <wx/filesys.h>
 #include <wx/gauge.h>
 #include <wx/html/htmlwin.h>
 #include <wx/msgdlg.h>
@@ -16,6 +16,8 @@
 #include <wx/weakref.h>
 
 #include "app/patcher_frame.h"
+#include "app/status_page_check.h"
+#include "app/status_page_view.h"
 #include "platform/platform.h"
 
 // The frame as the GUI thread sees it. A weak reference may only be made,
@@ -93,10 +95,22 @@ void FrameUpdateView::redraw() {
 }
 
 void FrameUpdateView::showStatusPage(const TextString& fullPath) {
-    post([path = bytes(platform::nativePath(fullPath))](PatcherFrame& frame) {
+    // Read and checked here on the worker's thread; the GUI thread only lays
+    // out a page that passed the check.
+    std::string page;
+    bool safe = false;
+    if (std::unique_ptr<std::istream> in = platform::openTextInput(fullPath)) {
+        const StatusPageLimits limits;
+        page.resize(limits.maxBytes + 1);
+        in->read(&page[0], static_cast<std::streamsize>(page.size()));
+        page.resize(static_cast<std::size_t>(in->gcount()));
+        safe = statusPageIsSafe(page, limits);
+    }
+    if (!safe) page.clear();
+    post([page = std::move(page), safe](PatcherFrame& frame) {
         // The frame's own status page view, found by its window name.
-        auto* page = dynamic_cast<wxHtmlWindow*>(wxWindow::FindWindowByName("htmlWindow", &frame));
-        if (page != nullptr) page->LoadPage(wxFileSystem::FileNameToURL(wxFileName(toDisplay(path))));
+        auto* view = dynamic_cast<StatusPageView*>(wxWindow::FindWindowByName("htmlWindow", &frame));
+        if (view != nullptr) view->ShowPage(page, safe);
     });
 }
 

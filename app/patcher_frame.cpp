@@ -25,6 +25,7 @@
 #include "net/server_address.h"
 #include "platform/bitmap_resource.h"
 #include "platform/platform.h"
+#include "app/status_page_view.h"
 #include "app/update_thread.h"
 #include "update/startup_fetch.h"
 #include "update/worker_control.h"
@@ -97,8 +98,7 @@ PatcherFrame::PatcherFrame(const wxString& title)
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     m_chatPanel->SetBackgroundColour(*wxBLACK);
     m_chatPanel->Hide();
-    gHtmlWindow = new wxHtmlWindow(m_infoPanel, wxID_ANY, wxPoint(5, 5), wxSize(382, 268),
-                                   wxHW_SCROLLBAR_AUTO, "htmlWindow");
+    gHtmlWindow = new StatusPageView(m_infoPanel, wxPoint(5, 5), wxSize(382, 268));
     new wxButton(m_chatPanel, ID_CLOSE, "Go", wxPoint(365, 238), wxSize(25, 25));
     m_chatLog = new wxTextCtrl(m_chatPanel, wxID_ANY, "", wxPoint(5, 5), wxSize(382, 230),
                                wxTE_MULTILINE | wxTE_READONLY);

@@ -82,11 +82,11 @@ bool fetchConfigAndStatus(TextString baseUrl, TextString localFolder, std::ostre
                 "Now attempting to contact VEDIVU and download config file...", configOptions, log);
 
             // The status page runs whatever the configuration's result, and an
-            // HTTP error page is stored and shown as the news. It is capped like
-            // the configuration, so an endless page cannot hold up the start.
+            // HTTP error page is stored and shown as the news. It is capped, so
+            // an endless or huge page can hold up neither the start nor the view.
             net::TransferOptions statusOptions;
             statusOptions.failOnHttpError = false;
-            statusOptions.maxBytes = net::kConfigFileCap;
+            statusOptions.maxBytes = net::kStatusPageCap;
             statusOptions.stop = stop;
             statusCode = announcedTransfer(
                 handle, statusUrl, status,

@@ -32,6 +32,8 @@ struct TransferOptions {
 };
 
 constexpr long long kConfigFileCap = 8LL * 1024 * 1024;
+// A news page is small; a larger one could hold the window's view up for long.
+constexpr long long kStatusPageCap = 1LL * 1024 * 1024;
 
 // Owns one libcurl easy handle; frees it on every path. Move-only.
 class EasyHandle {

@@ -147,12 +147,28 @@ TEST_F(FetchTest, EndlessConfigStopsAtTheCap) {
               static_cast<std::uintmax_t>(net::kConfigFileCap));
 }
 
-TEST_F(FetchTest, EndlessStatusPageStopsAtTheCap) {
-    server_.setFile("/zephyr/1/serverconfig.cfg", "OK\n");
-    server_.setEndless("/zephyr/1/status.html");
-    EXPECT_FALSE(fetchConfigAndStatus(base(), folder(), log_));
-    EXPECT_EQ(log_.str(), kConfigLine + kStatusLine + "Error code: 63\n");
-    EXPECT_EQ(dir_.read("serverconfig.cfg"), "OK\r\n");
+TEST_F(FetchTest, StatusPageStopsAtItsOwnCap) {
+    struct {
+        const char* label;
+        std::size_t size;  // 0: endless
+        bool fetched;
+    } cases[] = {
+        {"endless", 0, false},
+        {"one byte over 1 MiB", net::kStatusPageCap + 1, false},
+        {"exactly 1 MiB", net::kStatusPageCap, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        log_.str("");
+        server_.setFile("/zephyr/1/serverconfig.cfg", "OK\n");
+        if (c.size == 0) server_.setEndless("/zephyr/1/status.html");
+        else server_.setFile("/zephyr/1/status.html", std::string(c.size, 'n'));
+        EXPECT_EQ(fetchConfigAndStatus(base(), folder(), log_), c.fetched);
+        EXPECT_EQ(log_.str(), kConfigLine + kStatusLine + (c.fetched ? "" : "Error code: 63\n"));
+        EXPECT_EQ(dir_.read("serverconfig.cfg"), "OK\r\n");
+        EXPECT_LE(std::filesystem::file_size(dir_.file("status.html")),
+                  static_cast<std::uintmax_t>(net::kStatusPageCap));
+    }
 }
 
 TEST_F(FetchTest, RedirectionsAndSchemes) {

@@ -43,7 +43,7 @@ TEST_F(WorkerWindowTest, UpdateRunEndsWithFullGaugeDoneEnabledAndLastStatus) {
     EXPECT_EQ(1, frame->m_gauge->GetRange());
     EXPECT_EQ(1, frame->m_gauge->GetValue());
     EXPECT_EQ("Update completed!", status());
-    EXPECT_NE(wxNOT_FOUND, gHtmlWindow->GetOpenedPage().Find("status.html"));
+    EXPECT_NE(wxNOT_FOUND, gHtmlWindow->ToText().Find("Server news")) << "the fetched status page is shown";
     EXPECT_EQ("new\r\n", work_.read("docs/readme.txt"));
     EXPECT_EQ("1.1", work_.read("current.cfg"));
     EXPECT_NE(std::string::npos, log_.str().find("Congratulations, your ZP has been updated!\n"));
