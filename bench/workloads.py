@@ -35,9 +35,9 @@ WORKLOADS = {
 }
 
 
-def payload_names(spec):
+def payload_names(groups):
     names = []
-    for group, (count, size) in enumerate(spec):
+    for group, (count, size) in enumerate(groups):
         for i in range(count):
             names.append(("g%d-%05d.bin" % (group, i), size))
     return names
@@ -73,7 +73,7 @@ def sign_release(config, files, server_root, secret_key):
 
 
 def make(data, server_root, secret_key):
-    for name, spec in WORKLOADS.items():
+    for name, groups in WORKLOADS.items():
         folder = os.path.join(data, name)
         done = os.path.join(folder, ".complete")
         if os.path.exists(done):
@@ -82,7 +82,7 @@ def make(data, server_root, secret_key):
         config = os.path.join(folder, "www", "zephyr", "1")
         os.makedirs(files, exist_ok=True)
         os.makedirs(config, exist_ok=True)
-        names = payload_names(spec)
+        names = payload_names(groups)
         lines = ["OK", "benchmark " + name, "2 benchmark release", "-5", "FILES"]
         curl = []
         for file_name, size in names:

@@ -31,11 +31,11 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
-bool isWritableDirectory(const TextString& path) {
-    if (!isDirectory(path)) return false;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
+// Windows does not honour the read-only attribute on folders (Explorer sets it
+// on customised ones), so it says nothing about writing there. What the access
+// rules allow shows only when a file is made: an update run that cannot take
+// its lock file touches nothing and fails.
+bool isWritableDirectory(const TextString& path) { return isDirectory(path); }
 
 void catchStopSignals(std::atomic<bool>* flag) {
     gStopFlag.store(flag);

@@ -81,10 +81,18 @@ std::string sha256Hex(const std::string& bytes) {
     return hash.finishHex();
 }
 
-StoredContent hashStoredFile(const TextString& path, bool textMode) {
+StoredContent hashStoredFile(const TextString& path, bool textMode, long long expectedSize) {
     StoredContent result;
     std::ifstream in(platform::nativePath(path).c_str(), std::ios::binary);
     if (!in) return result;
+    if (expectedSize >= 0) {
+        // Text mode only ever adds bytes (a carriage return per line feed).
+        in.seekg(0, std::ios::end);
+        const long long stored = static_cast<long long>(in.tellg());
+        if (stored < 0 || stored < expectedSize || (!textMode && stored != expectedSize))
+            return result;
+        in.seekg(0, std::ios::beg);
+    }
     Sha256 hash;
     TextModeDecoder decoder(hash);
     std::vector<char> buffer(64 * 1024);
@@ -97,6 +105,7 @@ StoredContent hashStoredFile(const TextString& path, bool textMode) {
         } else {
             hash.update(buffer.data(), got);
         }
+        if (expectedSize >= 0 && hash.size() > expectedSize) return result;
     }
     if (in.bad()) return result;
     decoder.finish();

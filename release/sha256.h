@@ -10,7 +10,7 @@
 
 namespace release {
 
-// Feeds bytes in any number of pieces; finish() once. Copyable state only.
+// Feeds bytes in any number of pieces; finishHex() once.
 class Sha256 {
 public:
     Sha256();
@@ -37,7 +37,8 @@ struct StoredContent {
 // was stored as carriage return + line feed, so each such pair is read as a
 // line feed; a line feed without its carriage return means the file was not
 // written that way and the content is reported unreadable. Binary mode reads
-// the bytes as stored.
-StoredContent hashStoredFile(const TextString& path, bool textMode);
+// the bytes as stored. With `expectedSize` (>= 0), a file whose content cannot
+// have that size is reported unreadable without being read through.
+StoredContent hashStoredFile(const TextString& path, bool textMode, long long expectedSize = -1);
 
 }  // namespace release

@@ -48,7 +48,7 @@ const release::Digest* expectedDigest(const release::Manifest* manifest, const F
 
 // The target holds, read back the way it was written, exactly the listed content.
 bool alreadyInPlace(const FileEntry& entry, bool textMode, const release::Digest& expected) {
-    const release::StoredContent stored = release::hashStoredFile(entry.localPath, textMode);
+    const release::StoredContent stored = release::hashStoredFile(entry.localPath, textMode, expected.size);
     return stored.readable && stored.size == expected.size && stored.sha256 == expected.sha256;
 }
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -327,6 +329,31 @@ TEST_F(PlatformContractTest, StartsOnlyARegularFileInTheCurrentFolder) {
 
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a wrong start would have written by now
     EXPECT_FALSE(fs::exists(root_ / "elsewhere" / "started"));
+}
+
+TEST_F(PlatformContractTest, RunProgramPassesEveryArgumentWholeAndReturnsItsStatus) {
+    fs::create_directory(root_ / "a folder");
+    const fs::path out = root_ / "a folder" / "args.txt";
+    const std::vector<std::string> args = {
+        "plain", "with blank", "quote\"inside", "trailing\\", "C:\\dir\\", "", "\\\\\"", "a\\b\\\\c", "tab\there",
+    };
+    std::vector<std::string> argv = {startProbe().string(), "--args", out.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(platform::runProgram(argv), 7);
+    std::string expected;
+    for (const std::string& a : args) expected += a + "\n";
+    EXPECT_EQ(readBytes(out), expected);
+
+    EXPECT_EQ(platform::runProgram({(root_ / "missing.exe").string()}), -1);
+    EXPECT_EQ(platform::runProgram({}), -1);
+}
+
+TEST_F(PlatformContractTest, WritableDirectoryIsAFolder) {
+    EXPECT_TRUE(platform::isWritableDirectory(windowsStyle(root_)));
+    EXPECT_TRUE(platform::isWritableDirectory(windowsStyle(root_) + "\\"));
+    writeBytes(root_ / "file", "x");
+    EXPECT_FALSE(platform::isWritableDirectory(windowsStyle(root_ / "file")));
+    EXPECT_FALSE(platform::isWritableDirectory(windowsStyle(root_ / "missing")));
 }
 
 // The ANSI calls of the Windows runtime cannot return a current folder longer

@@ -136,6 +136,23 @@ TEST_F(PublishTest, CheckReportsEachProblemWithItsLine) {
     }
 }
 
+TEST_F(PublishTest, ExpiryIsWrittenAndAPassedOneIsAProblem) {
+    for (const long long expires : {1900000000LL, 1000LL}) {
+        publisher::ManifestRequest request;
+        request.layout = layout();
+        request.signingKey = key_.secretKeyPath();
+        request.hasExpiry = true;
+        request.expires = expires;
+        std::ostringstream out;
+        ASSERT_EQ(0, publisher::makeManifest(request, out, err_)) << err_.str();
+        EXPECT_NE(std::string::npos,
+                  dir_.read("srv/zephyr/1/release.manifest").find("\nexpires " + std::to_string(expires) + "\n"));
+        const bool passed = expires < 1700000000;
+        EXPECT_EQ(passed ? 1 : 0, check(key_.publicLine())) << out_.str();
+        EXPECT_EQ(passed, out_.str().find("release.manifest: expired\n") != std::string::npos) << out_.str();
+    }
+}
+
 TEST_F(PublishTest, WarnsWhereAPathIsListedFirstUnderAnOlderVersion) {
     writeConfig({"1.0 " + std::string(kBase) + "1/files/old.bsp maps\\a.bsp",   // line 7: kept
                  "1.1 " + std::string(kBase) + "1/files/a.bsp maps\\a.bsp",     // line 8: skipped

@@ -53,6 +53,15 @@ TEST(Sha256Test, StoredTextFileReadsBackAsServed) {
         EXPECT_EQ(static_cast<long long>(c.served.size()), got.size) << c.name;
     }
     EXPECT_FALSE(release::hashStoredFile(TextString(dir.file("missing").c_str()), false).readable);
+
+    // Given the size to expect, a file that cannot have it is not read through.
+    dir.write("f", "a\r\nb");
+    const TextString f(dir.file("f").c_str());
+    EXPECT_TRUE(release::hashStoredFile(f, true, 3).readable);
+    EXPECT_FALSE(release::hashStoredFile(f, true, 2).readable);
+    EXPECT_FALSE(release::hashStoredFile(f, true, 5).readable);
+    EXPECT_TRUE(release::hashStoredFile(f, false, 4).readable);
+    EXPECT_FALSE(release::hashStoredFile(f, false, 3).readable);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/own_files.h"
 #include "platform/platform.h"
+#include "release/release_key.h"
 #include "support/local_transfer.h"
 #include "support/temp_dir.h"
 #include "update/update_run.h"
@@ -57,6 +58,7 @@ protected:
         testsupport::clearLocalTransferRequests();
         dir_.makeDir("work");
         dir_.write("server/zephyr/1/status.html", "<html>news</html>\n");
+        release::setReleaseKeyForTesting("");  // the stand-in server signs nothing
     }
     ~LocalUpdateTest() override { fs::current_path(saved_); }
 

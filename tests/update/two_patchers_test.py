@@ -31,7 +31,7 @@ from e2e_test import Failure, check, server_state, signed_release, wait_for  # n
 
 FILE_BYTES = 320 * 1024
 CHUNK_BYTES = 8 * 1024
-CHUNK_PAUSE = 0.012  # about half a second a file, so two copies overlap
+CHUNK_PAUSE = 0.02  # about 0.8 s a file, so two copies started together overlap even on a busy machine
 GAME_FILES = ["maps/a.bsp", "b.wad", "models/c.mdl", "maps/d.bsp"]  # binary: stored as served
 BUSY = "*** Another update is running in this folder - please try again :/"
 UPDATED = "Congratulations, your ZP has been updated!"
@@ -170,9 +170,16 @@ def run_round(executable, folder, tmp, number, rng):
     copies = [Patcher(executable, folder, "r%d-%s" % (number, c), tmp) for c in "ab"]
     try:
         victim = None
-        if kill_one:
+        if kill_one and number % 4 == 1:
+            # Either copy, at any moment from its start.
             victim = rng.choice(copies)
-            time.sleep(rng.uniform(0.2, 3.0))
+            time.sleep(rng.uniform(0.2, 4.0))
+            victim.kill()
+        elif kill_one:
+            # The copy that updates, somewhere in its download.
+            wait_for(lambda: any(BUSY in c.log() for c in copies), 60, name + ": the 'another update' notice")
+            victim = next(c for c in copies if BUSY not in c.log())
+            time.sleep(rng.uniform(0.0, 3.0))
             victim.kill()
         survivors = [c for c in copies if c is not victim]
         wait_for(lambda: all(c.finished() or c.process.poll() is not None for c in survivors), 90,
