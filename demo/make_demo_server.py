@@ -35,11 +35,21 @@ def config_for_root(config, root):
 
 def make(root, out, publisher=None):
     root = normal_root(root)
+    # Laid out beside OUT and swapped in, so a server serving OUT never sees
+    # a half-written demo.
+    new = "%s.new-%d" % (out, os.getpid())
+    shutil.rmtree(new, ignore_errors=True)
+    shutil.copytree(SERVER, new)
+    if root != DEFAULT_ROOT:
+        adapt(new, root, publisher)
+    old = "%s.old-%d" % (out, os.getpid())
     if os.path.exists(out):
-        shutil.rmtree(out)
-    shutil.copytree(SERVER, out)
-    if root == DEFAULT_ROOT:
-        return
+        os.rename(out, old)
+    os.rename(new, out)
+    shutil.rmtree(old, ignore_errors=True)
+
+
+def adapt(out, root, publisher):
     config_path = os.path.join(out, RELEASE, "serverconfig.cfg")
     with open(config_path, "rb") as f:
         config = f.read().decode("utf-8")

@@ -87,7 +87,7 @@ start() {
   write_config
   lighttpd -tt -f "$state/lighttpd.conf" >/dev/null
   # -D keeps lighttpd in the foreground of its own session, so its pid is ours to stop.
-  setsid lighttpd -D -f "$state/lighttpd.conf" >>"$state/lighttpd.out" 2>&1 </dev/null &
+  setsid lighttpd -D -f "$state/lighttpd.conf" >>"$state/lighttpd.out" 2>&1 </dev/null 9>&- &
   local pid=$!
   echo "$pid" >"$pidfile"
   # On a busy machine the child may take a while to become lighttpd and to
@@ -124,9 +124,18 @@ stop() {
   fi
 }
 
+# Starts and stops from several scripts at once (other build trees share the
+# state folder) take turns: a start that lost the race for the port must not
+# drop the pid file of the server that won it.
+take_turn() {
+  mkdir -p "$state"
+  exec 9>"$state/script.lock"
+  flock -w 120 9
+}
+
 case "${1:-}" in
-  start) start ;;
-  stop) stop ;;
+  start) take_turn; start ;;
+  stop) take_turn; stop ;;
   status)
     if answers; then echo "Demo server answers on http://$host:$port/"; else echo "Demo server is not running."; exit 3; fi ;;
   *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;

@@ -125,7 +125,7 @@ def x_client(command, timeout):
     connection at once; such a run is tried again."""
     for attempt in range(20):
         result = subprocess.run(command, capture_output=True, timeout=timeout)
-        if b"open display" not in result.stderr and b"Can't open" not in result.stderr:
+        if not re.search(rb"open display|Can't open|unable to open X server", result.stderr):
             return result
         time.sleep(0.1)
     raise Failure("%s could not open the display: %s" % (command[0], result.stderr.decode(errors="replace")))
