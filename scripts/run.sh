@@ -7,13 +7,16 @@
 #   scripts/run.sh --reset         start over from a fresh demo game folder
 #   scripts/run.sh --update-docs   also copy the screenshot to docs/demo-run.png
 # With a display the window stays open until you close it. Without one the
-# patcher runs on a virtual display: the log is printed, a screenshot of the
-# finished window is saved as build/demo-run.png, and the window is closed.
+# patcher runs on a virtual display with a window manager: the log is printed,
+# a screenshot of the finished window (title bar included) is saved as
+# build/demo-run.png, and the window is closed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+[ -z "${DISPLAY:-}" ] && export ZEPHYR_WINDOW_MANAGER=1
 . scripts/virtual-display.sh
 root=$PWD
+export ZEPHYR_BUILD=$root/build
 
 reset=no update_docs=no
 for arg in "$@"; do
@@ -79,11 +82,17 @@ for _ in $(seq 1200); do
   kill -0 "$patcher_pid" 2>/dev/null || { outcome=ended; break; }
   sleep 0.1
 done
-sleep 1  # let the window show the final state
-
 window=$(xdotool search --onlyvisible --name '^Zephyr BETA$' 2>/dev/null | head -n 1 || true)
 if [ -n "$window" ]; then
-  import -window "$window" "$shot"
+  # The window shows the final state once its picture stops changing.
+  previous=
+  for _ in $(seq 50); do
+    current=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
+    [ "$current" = "$previous" ] && break
+    previous=$current
+    sleep 0.2
+  done
+  scripts/shoot-window.sh "$window" "$shot"
   echo
   echo "Screenshot of the window: $shot"
   if [ $update_docs = yes ]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the main window on a virtual display (Xvfb, no window
-# manager, so the window is exactly 680 x 420) and saves it as
-# docs/main-window.png. The patcher runs in a fresh temporary folder against
+# Takes a screenshot of the main window as a user sees it on a desktop: on a
+# virtual display (Xvfb) with a window manager (openbox), title bar included,
+# and saves it as docs/main-window.png. The patcher runs in a fresh temporary folder against
 # the bundled demo update server, so the picture shows the news page.
 #   scripts/screenshot-window.sh [build-dir]     (default: build)
 set -euo pipefail
@@ -12,9 +12,11 @@ shot=docs/main-window.png
 
 # Always a private virtual display, so the picture does not depend on the desktop.
 unset DISPLAY
+export ZEPHYR_WINDOW_MANAGER=1
 . scripts/virtual-display.sh
 export NO_AT_BRIDGE=1
 
+export ZEPHYR_BUILD=$root/$build
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target zephyr
 
@@ -47,10 +49,22 @@ if [ -z "$window" ]; then
   cat "$work/log.txt" >&2
   exit 1
 fi
-sleep 3  # let the update run settle and the news page render
+# Let the update run end and the news page render: the log's last line, then
+# a picture that no longer changes.
+for _ in $(seq 300); do
+  grep -qE '^(Congratulations|\*\*\* |Latest ZP version: )' "$work/log.txt" && break
+  sleep 0.1
+done
+previous=
+for _ in $(seq 50); do
+  current=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
+  [ "$current" = "$previous" ] && break
+  previous=$current
+  sleep 0.2
+done
 
 mkdir -p docs
-import -window "$window" "$shot"
+scripts/shoot-window.sh "$window" "$shot"
 echo "Saved $shot"
 
 # Close it the way a user would (Alt-X), then make sure it is gone.

@@ -44,6 +44,12 @@ TEST_F(FrameLayoutTest, EveryControlIsWholeAboveTheStatusBarAndTheSizeIsFixed) {
     EXPECT_TRUE(faults.empty()) << lines(faults);
     EXPECT_FALSE(f->m_launchButton->GetToolTipText().empty());
 
+    // Asked to maximise (a window manager may still show the button), it keeps its size.
+    f->Maximize(true);
+    testsupport::processEventsFor(300ms);
+    EXPECT_EQ(f->GetClientSize(), wxSize(680, 373));
+    EXPECT_TRUE(testsupport::layoutFaults(f).empty());
+
     // The status page view keeps its width and its margin inside the page.
     const wxSize page = f->m_infoPanel->GetClientSize();
     EXPECT_EQ(gHtmlWindow->GetRect(), wxRect(5, 5, 382, std::min(268, page.y - 10)));

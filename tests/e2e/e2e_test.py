@@ -164,7 +164,8 @@ def settled_picture(window, what, before=None, seconds=20):
 
 
 def screenshot(window, path):
-    x_client(["import", "-window", window, path], 30).check_returncode()
+    """Saves the window as the user sees it (with a window manager's frame)."""
+    x_client([os.path.join(ROOT, "scripts", "shoot-window.sh"), window, path], 30).check_returncode()
     print("screenshot: %s" % path)
 
 
@@ -187,7 +188,8 @@ def server_state(running):
     The port is fixed, so concurrent runs on this machine (other build trees)
     take turns through a lock file."""
     port = SERVER_ROOT.rsplit(":", 1)[1]
-    lock_path = os.path.join(tempfile.gettempdir(), "zephyr-demo-server-%s.lock" % port)
+    name = "zephyr-demo-server.lock" if port == "8642" else "zephyr-demo-server-%s.lock" % port
+    lock_path = os.path.join(tempfile.gettempdir(), name)
     with open(lock_path, "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         was_running = server_answers()
