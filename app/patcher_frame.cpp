@@ -28,6 +28,7 @@
 #include "app/status_page_view.h"
 #include "app/update_thread.h"
 #include "update/startup_fetch.h"
+#include "update/working_folder.h"
 #include "update/worker_control.h"
 #include "wizard/update_wizard.h"
 
@@ -83,7 +84,7 @@ PatcherFrame::PatcherFrame(const wxString& title)
     // taken here and handed to the worker, so a second copy started in the
     // same folder touches none of its files.
     UpdateLock updateLock;
-    startupFetch(updateBaseUrl(), platform::currentDirectory(), updateLock, logStream());
+    startupFetch(updateBaseUrl(), currentWorkingFolder(), updateLock, logStream());
 
     m_notebook = new wxNotebook(this, wxID_ANY, wxPoint(234, 10), wxSize(400, 300), 0, "notebook");
     m_notebook->SetBackgroundColour(*wxBLACK);

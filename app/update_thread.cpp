@@ -6,6 +6,7 @@
 #include "net/server_address.h"
 #include "platform/platform.h"
 #include "update/update_run.h"
+#include "update/working_folder.h"
 #include "update/worker_control.h"
 
 UpdateThread::UpdateThread(PatcherFrame* frame, UpdateLock lock)
@@ -19,7 +20,7 @@ UpdateThread::UpdateThread(PatcherFrame* frame, UpdateLock lock)
 UpdateThread::~UpdateThread() { control_->markFinished(); }
 
 wxThread::ExitCode UpdateThread::Entry() {
-    runUpdate(updateBaseUrl(), platform::currentDirectory(), *view_, control_->stopFlag(), &lock_);
+    runUpdate(updateBaseUrl(), currentWorkingFolder(), *view_, control_->stopFlag(), &lock_);
     lock_.release();
     view_.reset();
     control_->markFinished();

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "update/startup_fetch.h"
+#include "update/working_folder.h"
 #include "update/update_lock.h"
 #include "update/update_run.h"
 #include "updater/console_view.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
 
     // The window's start-up fetch, then its worker's run, in this folder,
     // holding the folder's update lock from the first to the last step.
-    const TextString folder = platform::currentDirectory();
+    const TextString folder = currentWorkingFolder();
     UpdateLock lock;
     startupFetch(updateBaseUrl(), folder, lock, view.log(), &gStop);
     int result = 1;

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine_fixture.h"
 #include "update/startup_fetch.h"
 #include "update/update_lock.h"
+#include "update/working_folder.h"
+#include "platform/platform.h"
 
 namespace enginetest {
 namespace {
@@ -128,6 +133,34 @@ TEST_F(UpdateLockTest, WorkingFolderWithBackslashInItsNameIsNotUsed) {
     EXPECT_EQ(kFetchErrorLine, startupLog.str());
     EXPECT_FALSE(lock.held());
 
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_EQ(before, everything());
+}
+
+// A folder whose own name ends in a backslash reads like the program's own
+// trailing separator; taken as the current folder it must not lead the run
+// into its sibling without the backslash.
+TEST_F(UpdateLockTest, CurrentFolderEndingInBackslashIsNotUsed) {
+    root_.makeDir("work/odd\\");
+    root_.makeDir("work/odd");
+    const std::vector<std::string> before = everything();
+    const TextString previous = platform::currentDirectory();
+    // The platform layer would turn the backslash into a separator: enter the
+    // folder by its native name.
+    ASSERT_EQ(0, ::chdir((work_ + "/odd\\").c_str()));
+    ASSERT_NE(nullptr, std::strstr(platform::currentDirectory().c_str(), "odd\\")) << "not in the odd folder";
+
+    const TextString folder = currentWorkingFolder();
+    UpdateLock lock;
+    std::ostringstream startupLog;
+    const bool fetched = startupFetch(base(), folder, lock, startupLog);
+    const int result = runUpdate(base(), folder, view_, &stop_, &lock);
+    platform::changeDirectory(previous);
+
+    EXPECT_EQ(0, folder.length());
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(kFetchErrorLine, view_.logText());
     EXPECT_TRUE(server_.requests().empty());
     EXPECT_EQ(before, everything());
 }
