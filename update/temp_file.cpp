@@ -26,11 +26,12 @@ TextString TempFile::pathFor(const TextString& target) { return partFilePath(tar
 bool TempFile::create(const TextString& target, bool textMode) {
     discard();
     path_ = pathFor(target);
-    // A leftover of a killed run goes first (a link itself, never what it
-    // points to); the file is then made anew, so nothing that appears at the
-    // name in between is ever written through.
-    platform::removeFile(path_);
+    // The file is made anew, so nothing that already stands at the name is
+    // ever written through. A leftover of a killed run (or a link: the link
+    // itself, never what it points to) is removed and the creation tried once
+    // more; the usual case needs no removal.
     file_ = platform::createNewFile(path_, textMode);
+    if (file_ == nullptr && platform::removeFile(path_)) file_ = platform::createNewFile(path_, textMode);
     pending_ = file_ != nullptr;
     return pending_;
 }
