@@ -87,6 +87,7 @@ bool fetchConfigAndStatus(TextString baseUrl, TextString localFolder, std::ostre
             net::TransferOptions statusOptions;
             statusOptions.failOnHttpError = false;
             statusOptions.maxBytes = net::kStatusPageCap;
+            statusOptions.refuseDeclaredOversize = false;
             statusOptions.stop = stop;
             statusCode = announcedTransfer(
                 handle, statusUrl, status,
@@ -95,6 +96,10 @@ bool fetchConfigAndStatus(TextString baseUrl, TextString localFolder, std::ostre
     }
     closeInto(config, configCode);
     closeInto(status, statusCode);
+    // A news page past its cap is kept cut at the cap and counts as fetched:
+    // the status page view refuses a page that large and shows its notice in
+    // its place, and the update goes on.
+    if (statusCode == net::kTransferFileTooLarge) statusCode = net::kTransferOk;
 
     // When both failed, the configuration's code is the one reported.
     return report(configCode != net::kTransferOk ? configCode : statusCode, log);

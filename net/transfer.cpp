@@ -172,7 +172,7 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
     } else {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     }
-    if (options.maxBytes > 0) {
+    if (options.maxBytes > 0 && options.refuseDeclaredOversize) {
         // Refuses a declared length above the cap before any byte is stored.
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(options.maxBytes));

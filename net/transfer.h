@@ -26,6 +26,10 @@ TransferLimits& transferLimits();
 struct TransferOptions {
     bool failOnHttpError = true;        // HTTP status >= 400 fails with code 22
     long long maxBytes = 0;             // 0: no cap; above it the transfer fails with code 63
+    // false: a body whose declared length is above maxBytes is still received
+    // up to the cap (the sink keeps the bytes below it), where it fails as any
+    // body growing past the cap does.
+    bool refuseDeclaredOversize = true;
     const std::atomic<bool>* stop = nullptr;  // when it becomes true the transfer aborts (code 42)
     // Sees every piece of the body, in order, once the transfer has taken it for the sink.
     std::function<void(const char* data, std::size_t size)> onBody;

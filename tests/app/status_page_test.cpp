@@ -40,13 +40,12 @@ TEST_F(StatusPageTest, HostilePagesAreReplacedByANoticeAndTheUpdateGoesOn) {
     struct {
         const char* label;
         std::string page;
-        bool fetched;  // false: over the download cap, so the fetch fails
     } cases[] = {
-        {"tables nested 20,000 deep", repeat("<table><tr><td>", 20000) + "x" + repeat("</td></tr></table>", 20000),
-         true},
-        {"lists nested 50 deep", repeat("<ul><li>", 50) + "x" + repeat("</li></ul>", 50), true},
-        {"a megabyte of stray cells", repeat("<td>x</td>", 100000), true},
-        {"eight megabytes of text", std::string(8 * 1024 * 1024 - 100, 'w'), false},
+        {"tables nested 20,000 deep", repeat("<table><tr><td>", 20000) + "x" + repeat("</td></tr></table>", 20000)},
+        {"lists nested 50 deep", repeat("<ul><li>", 50) + "x" + repeat("</li></ul>", 50)},
+        {"a megabyte of stray cells", repeat("<td>x</td>", 100000)},
+        // Past the download cap: kept cut at the cap, which the view refuses.
+        {"eight megabytes of text", std::string(8 * 1024 * 1024 - 100, 'w')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -54,14 +53,9 @@ TEST_F(StatusPageTest, HostilePagesAreReplacedByANoticeAndTheUpdateGoesOn) {
         log_.str("");
         testsupport::MessageBoxRecorder boxes;
         PatcherFrame* frame = openFrame();
-        if (c.fetched) {
-            ASSERT_TRUE(runFinished());
-            EXPECT_EQ(gHtmlWindow->ToText().Trim(false).Trim(), wxString(kStatusPageRefused));
-        } else {
-            ASSERT_TRUE(testsupport::processEventsUntil(
-                [this] { return status() == "Could not get the server config!"; }, 10000ms));
-            EXPECT_NE(std::string::npos, log_.str().find("Error code: 63\n")) << log_.str();
-        }
+        ASSERT_TRUE(runFinished());
+        EXPECT_EQ(gHtmlWindow->ToText().Trim(false).Trim(), wxString(kStatusPageRefused));
+        EXPECT_EQ(std::string::npos, log_.str().find("Error code")) << log_.str();
         EXPECT_TRUE(boxes.seen().empty());
         expectClosesWithinASecond(frame, [this] { return frameClosed(); });
     }

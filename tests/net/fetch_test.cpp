@@ -153,8 +153,8 @@ TEST_F(FetchTest, StatusPageStopsAtItsOwnCap) {
         std::size_t size;  // 0: endless
         bool fetched;
     } cases[] = {
-        {"endless", 0, false},
-        {"one byte over 1 MiB", net::kStatusPageCap + 1, false},
+        {"endless", 0, true},
+        {"one byte over 1 MiB", net::kStatusPageCap + 1, true},
         {"exactly 1 MiB", net::kStatusPageCap, true},
     };
     for (const auto& c : cases) {
@@ -166,8 +166,12 @@ TEST_F(FetchTest, StatusPageStopsAtItsOwnCap) {
         EXPECT_EQ(fetchConfigAndStatus(base(), folder(), log_), c.fetched);
         EXPECT_EQ(log_.str(), kConfigLine + kStatusLine + (c.fetched ? "" : "Error code: 63\n"));
         EXPECT_EQ(dir_.read("serverconfig.cfg"), "OK\r\n");
+        // Cut at the cap: far more than any page the view agrees to lay out,
+        // so the view shows its notice instead.
         EXPECT_LE(std::filesystem::file_size(dir_.file("status.html")),
                   static_cast<std::uintmax_t>(net::kStatusPageCap));
+        EXPECT_GT(std::filesystem::file_size(dir_.file("status.html")),
+                  static_cast<std::uintmax_t>(net::kStatusPageCap / 2));
     }
 }
 
