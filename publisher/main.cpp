@@ -2,9 +2,7 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,15 +61,6 @@ bool parseWhen(const std::string& text, long long& out) {
     return true;
 }
 
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    out = buffer.str();
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +95,7 @@ int main(int argc, char** argv) {
                 manifest.signingKey = value;
             } else if (a == "--comment") {
                 manifest.trustedComment = value;
-            } else if (!readWhole(value, check.publicKey)) {
+            } else if (!publisher::readWhole(value, check.publicKey)) {
                 std::cerr << "zephyr-publish: cannot read the public key " << value << std::endl;
                 return 1;
             }

@@ -25,14 +25,6 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    out = buffer.str();
-    return !in.bad();
-}
 
 bool writeWhole(const std::string& path, const std::string& bytes) {
     std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
@@ -54,6 +46,15 @@ bool digestOf(const std::string& path, release::Digest& out) {
 std::string where(int line) { return std::string(kConfigName) + ":" + std::to_string(line) + ": "; }
 
 }  // namespace
+
+bool readWhole(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    out = buffer.str();
+    return !in.bad();
+}
 
 std::string serverFileFor(const ServerLayout& layout, const std::string& url) {
     std::string base = layout.baseUrl;

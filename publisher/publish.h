@@ -30,6 +30,9 @@ struct ManifestRequest {
     std::string trustedComment;  // for the signature
 };
 
+// Reads a whole file as bytes; false when it cannot be read.
+bool readWhole(const std::string& path, std::string& out);
+
 // Writes releaseDir/release.manifest (and, with a key, release.manifest.minisig
 // by running minisign). Problems go to `err`, one a line. Returns the exit
 // status: 0 done, 1 failed.
