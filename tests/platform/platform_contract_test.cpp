@@ -31,17 +31,8 @@ const fs::path& startProbe() {
     return probe;
 }
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 // The program's own spelling of a path: backslashes for separators.
 TextString windowsStyle(const fs::path& path) {
@@ -77,12 +68,12 @@ TEST_F(PlatformContractTest, WritingModes) {
     } cases[] = {{"wa", text}, {"w", text}, {"wt", text}, {"wb", written}};
     for (const auto& c : cases) {
         const fs::path file = root_ / "out.txt";
-        writeBytes(file, "old contents that must go away");
+        writeFileBytes(file, "old contents that must go away");
         std::FILE* f = platform::openFile(windowsStyle(file), c.mode);
         ASSERT_NE(f, nullptr) << c.mode;
         ASSERT_EQ(std::fwrite(written.data(), 1, written.size(), f), written.size());
         ASSERT_EQ(std::fclose(f), 0);
-        EXPECT_EQ(readBytes(file), c.expected) << "mode " << c.mode;
+        EXPECT_EQ(readFileBytes(file), c.expected) << "mode " << c.mode;
     }
 }
 
@@ -104,7 +95,7 @@ TEST_F(PlatformContractTest, TextModeWriterHandlesLargeMixedWrites) {
         chunk = chunk * 3 % 9001 + 1;
     }
     ASSERT_EQ(std::fclose(f), 0);
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(readFileBytes(file), expected);
 }
 
 std::vector<std::string> readLines(const fs::path& file) {
@@ -138,13 +129,13 @@ TEST_F(PlatformContractTest, TextModeReading) {
     };
     for (const auto& c : cases) {
         const fs::path file = root_ / "in.cfg";
-        writeBytes(file, c.bytes);
+        writeFileBytes(file, c.bytes);
         EXPECT_EQ(readLines(file), c.lines) << '"' << c.bytes.substr(0, 40) << '"';
     }
 }
 
 TEST_F(PlatformContractTest, TextModeReadingOfWords) {
-    writeBytes(root_ / "words.cfg", "1.5\r\nfirst word\r\n-5\r\n");
+    writeFileBytes(root_ / "words.cfg", "1.5\r\nfirst word\r\n-5\r\n");
     std::unique_ptr<std::istream> in = platform::openTextInput(windowsStyle(root_ / "words.cfg"));
     ASSERT_TRUE(in);
     TextString word, line;
@@ -172,14 +163,14 @@ TEST_F(PlatformContractTest, BackslashAndDoubledSeparatorsAndRename) {
     ASSERT_NE(f, nullptr);
     std::fputs("data", f);
     ASSERT_EQ(std::fclose(f), 0);
-    EXPECT_EQ(readBytes(root_ / "sub" / "file.txt"), "data");
+    EXPECT_EQ(readFileBytes(root_ / "sub" / "file.txt"), "data");
     EXPECT_TRUE(platform::isRegularFile(file));
     EXPECT_FALSE(platform::isDirectory(file));
 
     // A rename replaces an existing target.
-    writeBytes(root_ / "sub" / "target.txt", "old");
+    writeFileBytes(root_ / "sub" / "target.txt", "old");
     EXPECT_TRUE(platform::renameFile(file, folder + "\\target.txt"));
-    EXPECT_EQ(readBytes(root_ / "sub" / "target.txt"), "data");
+    EXPECT_EQ(readFileBytes(root_ / "sub" / "target.txt"), "data");
     EXPECT_FALSE(fs::exists(root_ / "sub" / "file.txt"));
 
     EXPECT_TRUE(platform::changeDirectory(folder + "\\"));
@@ -214,7 +205,7 @@ TEST_F(PlatformContractTest, FailuresAreReportedNotFatal) {
 
 TEST_F(PlatformContractTest, TemporaryFilesAreNewAndUniqueInTheirFolder) {
     fs::create_directory(root_ / "game");
-    writeBytes(root_ / "game" / "maps.bsp", "existing");
+    writeFileBytes(root_ / "game" / "maps.bsp", "existing");
     std::vector<fs::path> paths;
     for (const TextString& folder : {windowsStyle(root_ / "game"), windowsStyle(root_ / "game") + "\\"}) {
         for (bool textMode : {false, true}) {
@@ -225,14 +216,14 @@ TEST_F(PlatformContractTest, TemporaryFilesAreNewAndUniqueInTheirFolder) {
             ASSERT_EQ(std::fclose(f), 0);
             const fs::path p(tempPath.c_str());
             EXPECT_TRUE(fs::equivalent(p.parent_path(), root_ / "game")) << p;
-            EXPECT_EQ(readBytes(p), textMode ? "x\r\n" : "x\n");
+            EXPECT_EQ(readFileBytes(p), textMode ? "x\r\n" : "x\n");
             paths.push_back(fs::canonical(p));
         }
     }
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "game"), fs::directory_iterator()), 5);
-    EXPECT_EQ(readBytes(root_ / "game" / "maps.bsp"), "existing");
+    EXPECT_EQ(readFileBytes(root_ / "game" / "maps.bsp"), "existing");
 }
 
 TEST_F(PlatformContractTest, FileInCurrentDirectoryIsARegularFileThere) {
@@ -241,7 +232,7 @@ TEST_F(PlatformContractTest, FileInCurrentDirectoryIsARegularFileThere) {
     fs::create_directory(root_ / "current.cfg");  // a folder of that name does not count
     EXPECT_FALSE(platform::fileInCurrentDirectory("current.cfg"));
     fs::remove(root_ / "current.cfg");
-    writeBytes(root_ / "current.cfg", "1.0\r\n");
+    writeFileBytes(root_ / "current.cfg", "1.0\r\n");
     EXPECT_TRUE(platform::fileInCurrentDirectory("current.cfg"));
     fs::create_directory(root_ / "other");
     ASSERT_TRUE(platform::changeDirectory("other"));
@@ -261,7 +252,7 @@ TEST_F(PlatformContractTest, DeviceNamesAreNeverRegularFiles) {
     for (const auto& c : cases) {
         // Windows has no file by a device name; on POSIX one is made, and
         // still does not count.
-        if (c.regular || !kOnWindows) writeBytes(root_ / c.name, "x");
+        if (c.regular || !kOnWindows) writeFileBytes(root_ / c.name, "x");
         EXPECT_EQ(platform::fileInCurrentDirectory(c.name), c.regular) << c.name;
         EXPECT_EQ(platform::isRegularFile(c.name), c.regular) << c.name;
         EXPECT_EQ(platform::isRegularFile(windowsStyle(root_) + "\\" + c.name), c.regular) << c.name;
@@ -295,9 +286,9 @@ TEST_F(PlatformContractTest, StartsTheProgramInTheCurrentFolderWithoutWaiting) {
     ASSERT_TRUE(platform::startDetached("devov.exe"));
     // The program waits for this file: had the start waited for the program,
     // it would not have returned yet.
-    writeBytes(root_ / "mud" / "go", "");
+    writeFileBytes(root_ / "mud" / "go", "");
     ASSERT_TRUE(waitFor(root_ / "mud" / "started", std::chrono::seconds(30)));
-    EXPECT_TRUE(fs::equivalent(fs::path(readBytes(root_ / "mud" / "started")), root_ / "mud"));
+    EXPECT_TRUE(fs::equivalent(fs::path(readFileBytes(root_ / "mud" / "started")), root_ / "mud"));
 
     // Windows keeps a folder that a running program works in; wait for the end.
     fs::current_path(saved_);
@@ -312,7 +303,7 @@ TEST_F(PlatformContractTest, StartsOnlyARegularFileInTheCurrentFolder) {
     // find on its search path, are never started.
     fs::create_directory(root_ / "elsewhere");
     fs::copy_file(startProbe(), root_ / "elsewhere" / "devov.exe");
-    writeBytes(root_ / "elsewhere" / "go", "");
+    writeFileBytes(root_ / "elsewhere" / "go", "");
     fs::create_directory(root_ / "game");
     ASSERT_TRUE(platform::changeDirectory(windowsStyle(root_ / "game")));
 
@@ -342,7 +333,7 @@ TEST_F(PlatformContractTest, RunProgramPassesEveryArgumentWholeAndReturnsItsStat
     EXPECT_EQ(platform::runProgram(argv), 7);
     std::string expected;
     for (const std::string& a : args) expected += a + "\n";
-    EXPECT_EQ(readBytes(out), expected);
+    EXPECT_EQ(readFileBytes(out), expected);
 
     EXPECT_EQ(platform::runProgram({(root_ / "missing.exe").string()}), -1);
     EXPECT_EQ(platform::runProgram({}), -1);
@@ -351,7 +342,7 @@ TEST_F(PlatformContractTest, RunProgramPassesEveryArgumentWholeAndReturnsItsStat
 TEST_F(PlatformContractTest, WritableDirectoryIsAFolder) {
     EXPECT_TRUE(platform::isWritableDirectory(windowsStyle(root_)));
     EXPECT_TRUE(platform::isWritableDirectory(windowsStyle(root_) + "\\"));
-    writeBytes(root_ / "file", "x");
+    writeFileBytes(root_ / "file", "x");
     EXPECT_FALSE(platform::isWritableDirectory(windowsStyle(root_ / "file")));
     EXPECT_FALSE(platform::isWritableDirectory(windowsStyle(root_ / "missing")));
 }

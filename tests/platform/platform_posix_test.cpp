@@ -21,21 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 // The program's own spelling of a POSIX path: backslashes for separators.
 TextString windowsStyle(const std::string& posix) {
@@ -113,13 +106,13 @@ TEST_F(PlatformTest, TemporaryFilesGetThePermissionsOfANewFile) {
 }
 
 TEST_F(PlatformTest, NewFilesAreNeverWrittenThroughALink) {
-    writeBytes(root_ / "game.bsp", "game");
+    writeFileBytes(root_ / "game.bsp", "game");
     fs::create_symlink(root_ / "game.bsp", root_ / "to-file");
     fs::create_symlink(root_ / "nowhere", root_ / "dangling");
     for (const char* link : {"to-file", "dangling"}) {
         EXPECT_EQ(platform::createNewFile(windowsStyle((root_ / link).string()), false), nullptr) << link;
     }
-    EXPECT_EQ(readBytes(root_ / "game.bsp"), "game");
+    EXPECT_EQ(readFileBytes(root_ / "game.bsp"), "game");
     EXPECT_FALSE(fs::exists(root_ / "nowhere"));
 }
 
@@ -136,7 +129,7 @@ TEST_F(PlatformTest, StartedProgramIsNotOurChild) {
     fs::create_directory(root_ / "mud");
     // The script waits until the test has seen startDetached return, records
     // where it runs, and gives up after about five seconds.
-    writeBytes(root_ / "mud" / "devov.exe",
+    writeFileBytes(root_ / "mud" / "devov.exe",
                "#!/bin/sh\n"
                "i=0\n"
                "while [ ! -e go ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
@@ -145,10 +138,10 @@ TEST_F(PlatformTest, StartedProgramIsNotOurChild) {
     ASSERT_TRUE(platform::changeDirectory(windowsStyle(root_.string()) + "\\mud\\"));
 
     EXPECT_TRUE(platform::startDetached("devov.exe"));
-    writeBytes(root_ / "mud" / "go", "");
+    writeFileBytes(root_ / "mud" / "go", "");
     ASSERT_TRUE(waitForFile(root_ / "mud" / "started", std::chrono::seconds(10)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the write finish
-    EXPECT_EQ(readBytes(root_ / "mud" / "started"), (root_ / "mud").string() + "\n");
+    EXPECT_EQ(readFileBytes(root_ / "mud" / "started"), (root_ / "mud").string() + "\n");
     // The program is not our child: nothing is left to reap.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -156,7 +149,7 @@ TEST_F(PlatformTest, StartedProgramIsNotOurChild) {
 
 TEST_F(PlatformTest, AFileWithoutExecutePermissionDoesNotStart) {
     ASSERT_TRUE(platform::changeDirectory(root_.c_str()));
-    writeBytes(root_ / "devov.exe", "#!/bin/sh\n");
+    writeFileBytes(root_ / "devov.exe", "#!/bin/sh\n");
     fs::permissions(root_ / "devov.exe", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(platform::startDetached("devov.exe"));
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);

@@ -124,12 +124,18 @@ std::vector<std::string> TempDir::listAll() const
     return names;
 }
 
-std::string readFileBytes(const std::string& path)
+std::string readFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFileBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 // A temporary folder created for one test and removed with everything in it
 // when the object goes away.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ private:
 };
 
 // Reads a whole file in binary; empty when missing.
-std::string readFileBytes(const std::string& path);
+std::string readFileBytes(const std::filesystem::path& path);
+// Writes bytes exactly (binary), replacing the file; the folder must exist.
+void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace testsupport
