@@ -84,14 +84,6 @@ for _ in $(seq 1200); do
 done
 window=$(xdotool search --onlyvisible --name '^Zephyr BETA$' 2>/dev/null | head -n 1 || true)
 if [ -n "$window" ]; then
-  # The window shows the final state once its picture stops changing.
-  previous=
-  for _ in $(seq 50); do
-    current=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
-    [ "$current" = "$previous" ] && break
-    previous=$current
-    sleep 0.2
-  done
   scripts/shoot-window.sh "$window" "$shot"
   echo
   echo "Screenshot of the window: $shot"

@@ -49,20 +49,12 @@ if [ -z "$window" ]; then
   cat "$work/log.txt" >&2
   exit 1
 fi
-# Let the update run end and the news page render: the log's last line, then
-# a picture that no longer changes.
+# Let the update run end: the log's last line (shoot-window.sh then waits
+# for the news page to render).
 for _ in $(seq 300); do
   grep -qE '^(Congratulations|\*\*\* |Latest ZP version: )' "$work/log.txt" && break
   sleep 0.1
 done
-previous=
-for _ in $(seq 50); do
-  current=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
-  [ "$current" = "$previous" ] && break
-  previous=$current
-  sleep 0.2
-done
-
 mkdir -p docs
 scripts/shoot-window.sh "$window" "$shot"
 echo "Saved $shot"

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Saves a picture of an X window as the user sees it: with a window manager,
-# the frame it draws around the window (title bar, borders) is included.
+# the frame it draws around the window (title bar, borders) is included. The
+# picture is taken once the window stops changing (drawn, page rendered).
 #   scripts/shoot-window.sh <window id> <picture.png>
 set -euo pipefail
 window=$1
 out=$2
+previous=
+for _ in $(seq 50); do
+  current=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
+  [ "$current" = "$previous" ] && break
+  previous=$current
+  sleep 0.2
+done
 # Climb from the program's window to the root's child that holds it: the
 # window manager's frame, or the window itself when none runs.
 top=$window
