@@ -421,14 +421,17 @@ def case_wizard(executable, artifacts, tmp):
             run.close_with_alt_x()
 
 
-class SlowServer:
-    """Stands in for the update server on the build's server root: a release
-    whose one file trickles out slowly until the server stops."""
+class FileServer:
+    """Stands in for the update server on the build's server root: serves
+    `files` (path -> bytes, replaceable between runs) and records the paths
+    asked for; the one at `slow_path`, if given, trickles out slowly until the
+    server stops."""
 
-    def __init__(self, files, slow_path):
+    def __init__(self, files, slow_path=None):
         self.files = files
         self.slow_path = slow_path
         self.slow_bytes_sent = 0
+        self.requests = []
         self.stopping = threading.Event()
         server = self
 
@@ -437,6 +440,7 @@ class SlowServer:
                 pass
 
             def do_GET(self):
+                server.requests.append(self.path)
                 body = server.files.get(self.path)
                 if body is None:
                     self.send_error(404)
@@ -444,10 +448,10 @@ class SlowServer:
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
-                if self.path != server.slow_path:
-                    self.wfile.write(body)
-                    return
                 try:
+                    if self.path != server.slow_path:
+                        self.wfile.write(body)
+                        return
                     for at in range(0, len(body), 1000):
                         if server.stopping.wait(0.02):
                             return
@@ -461,14 +465,20 @@ class SlowServer:
         self.httpd.daemon_threads = True
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
-    def __enter__(self):
+    def start(self):
         self.thread.start()
         return self
 
-    def __exit__(self, *exc):
+    def close(self):
         self.stopping.set()
         self.httpd.shutdown()
         self.httpd.server_close()
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 def case_play_during_download(executable, artifacts, tmp):
@@ -493,7 +503,7 @@ def case_play_during_download(executable, artifacts, tmp):
              "/zephyr/1/release.manifest": manifest, "/zephyr/1/release.manifest.minisig": signature,
              "/f/big.bsp": big}
 
-    with server_state(running=False), SlowServer(files, "/f/big.bsp") as server:
+    with server_state(running=False), FileServer(files, "/f/big.bsp") as server:
         with patcher(executable, work, os.path.join(tmp, "play.log")) as run:
             window = run.find_window()
             wait_for(lambda: server.slow_bytes_sent >= 20000, 30, "the download to get going")

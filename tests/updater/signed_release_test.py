@@ -7,12 +7,10 @@ is refused with the game folder left as it was.
     signed_release_test.py <zephyr-update executable>
 """
 import hashlib
-import http.server
 import os
 import subprocess
 import sys
 import tempfile
-import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
@@ -70,40 +68,6 @@ class Release:
                   "/zephyr/1/release.manifest.minisig": self.signature}
         routes.update(self.files)
         return {k: v for k, v in routes.items() if v is not None}
-
-
-class Server:
-    def __init__(self):
-        self.routes = {}
-        self.requests = []
-        outer = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                outer.requests.append(self.path)
-                body = outer.routes.get(self.path)
-                if body is None:
-                    self.send_error(404)
-                    return
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                try:
-                    self.wfile.write(body)
-                except (BrokenPipeError, ConnectionResetError):
-                    pass
-
-        http.server.ThreadingHTTPServer.allow_reuse_address = True
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
 
 
 def make_game(tmp):
@@ -172,7 +136,7 @@ def main(argv):
         return 2
     executable = argv[1]
     with tempfile.TemporaryDirectory() as tmp, e2e.server_state(running=False):
-        server = Server()
+        server = e2e.FileServer({}).start()
         try:
             # Every refused release: nothing fetched, nothing changed.
             for name, attack, options in refused_cases(tmp):
@@ -181,7 +145,7 @@ def main(argv):
                 before = e2e.snapshot(case_dir)
                 release = Release(tmp, **options)
                 attack(release)
-                server.routes = release.routes()
+                server.files = release.routes()
                 server.requests = []
                 result = run(executable, os.path.join(game, "zp"))
                 log = result.stdout.decode(errors="replace")
@@ -205,7 +169,7 @@ def main(argv):
                 game = make_game(tempfile.mkdtemp(dir=tmp))
                 release = Release(tmp)
                 release.files["/f/2/a.bsp"] = served
-                server.routes = release.routes()
+                server.files = release.routes()
                 result = run(executable, os.path.join(game, "zp"))
                 log = result.stdout.decode(errors="replace")
                 check(result.returncode == 1, "%s: exit %d, expected 1" % (name, result.returncode))
@@ -218,7 +182,7 @@ def main(argv):
             # A valid release updates; with the version reset, a rerun fetches no file.
             game = make_game(tempfile.mkdtemp(dir=tmp))
             zp = os.path.join(game, "zp")
-            server.routes = Release(tmp, expires=4102444800).routes()
+            server.files = Release(tmp, expires=4102444800).routes()
             result = run(executable, zp)
             log = result.stdout.decode(errors="replace")
             check(result.returncode == 0 and log.endswith(UPDATED), "valid release: exit %d, log:\n%s"
