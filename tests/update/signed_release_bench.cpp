@@ -27,7 +27,7 @@ namespace {
 constexpr int kSmallFiles = 500;
 constexpr std::size_t kSmallBytes = 32 * 1024;
 constexpr std::size_t kLargeBytes = 128u * 1024 * 1024;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 // The large file's pace: a chunk every interval, about 125 MiB/s.
 constexpr std::size_t kPaceChunk = 1024 * 1024;
 constexpr std::chrono::milliseconds kPaceInterval{8};
