@@ -78,7 +78,8 @@ bool isUsableFolderName(const TextString& nativeFolder);
 
 // Creates a new file and opens it for writing in text or binary mode as
 // openFile. Fails (null) when anything exists at that name, a symbolic link
-// included: nothing is ever written through an existing file or link.
+// included: nothing is ever written through an existing file or link. A
+// binary file is unbuffered: write it in large blocks.
 std::FILE* createNewFile(const TextString& path, bool textMode);
 
 // The names of the entries of a folder, "." and ".." left out. False when the

@@ -178,17 +178,17 @@ bool isUsableFolderName(const TextString& nativeFolder) {
 }
 
 std::FILE* createNewFile(const TextString& path, bool textMode) {
-    // O_NOFOLLOW is implied by O_EXCL for the last component; it is kept for
-    // clarity. 0666 like fopen, so the umask decides.
-    const int fd = ::open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* raw = ::fdopen(fd, "wb");
-    if (raw == nullptr) {
-        ::close(fd);
-        ::unlink(nativePath(path).c_str());
-        return nullptr;
-    }
-    return textMode ? wrapTextModeWriter(raw) : raw;
+    // "x" is O_EXCL: whatever stands at the name, a symbolic link included,
+    // makes the creation fail and is never opened or followed. "e" is
+    // O_CLOEXEC. One fopen instead of open and fdopen spares fdopen's fcntl.
+    // 0666 as ever for fopen, so the umask decides.
+    std::FILE* raw = std::fopen(nativePath(path).c_str(), "wbxe");
+    if (raw == nullptr) return nullptr;
+    if (textMode) return wrapTextModeWriter(raw);
+    // A binary file's writer (a download) hands over large blocks: unbuffered,
+    // each is one write, and no fstat is spent sizing a buffer per file.
+    std::setvbuf(raw, nullptr, _IONBF, 0);
+    return raw;
 }
 
 bool listFolder(const TextString& folder, std::vector<TextString>& names) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <locale>
@@ -165,7 +166,9 @@ std::FILE* createNewFile(const TextString& path, bool textMode) {
     if (f == nullptr) {
         _close(fd);
         DeleteFileA(path.c_str());
+        return nullptr;
     }
+    if (!textMode) std::setvbuf(f, nullptr, _IONBF, 0);  // written in large blocks
     return f;
 }
 

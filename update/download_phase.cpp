@@ -1,5 +1,6 @@
 #include "update/download_phase.h"
 
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -135,6 +136,7 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
 
     bool allGood = true;
     std::set<std::string> touchedFolders{folder.c_str()};
+    std::optional<TextString> enteredFolder;  // relative, as the last createFolders took it
     {
         net::EasyHandle handle;
         if (handle.valid()) view.setStatus("Downloading updates...");
@@ -175,7 +177,13 @@ bool runDownloadPhase(const CheckedVector<FileEntry>& files, double latestVersio
                 log << "   Finished! GOOD (unchanged)" << std::endl;
                 continue;
             }
-            createFolders(folder, entry.displayPath);
+            // Entries of one folder tend to follow each other; the folders of
+            // the one before are made and entered already.
+            const TextString entryFolder = folderOf(entry.displayPath);
+            if (!enteredFolder || !(*enteredFolder == entryFolder)) {
+                createFolders(folder, entry.displayPath);
+                enteredFolder = entryFolder;
+            }
             touchedFolders.insert(folderOf(entry.localPath).c_str());
             const int code =
                 fetchEntry(handle, entry, ext, fileNumber, fileCount, view, stop, expected);
