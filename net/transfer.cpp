@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -132,18 +134,13 @@ EasyHandle& EasyHandle::operator=(EasyHandle&& other) noexcept {
     return *this;
 }
 
-int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
-                    const TransferOptions& options) {
-    if (!handle.valid()) return CURLE_FAILED_INIT;
-    if (sink == nullptr) return CURLE_WRITE_ERROR;
-    if (options.stop != nullptr && options.stop->load()) return CURLE_ABORTED_BY_CALLBACK;
+namespace {
 
-    CURL* curl = handle.get();
-    // Every option is set afresh for each transfer; reset keeps the handle's
-    // open connections, so a second transfer to the same server may reuse one.
+// Sets every option of one transfer afresh on `curl`; reset keeps the
+// handle's open connections, so a later transfer to the same server may
+// reuse one.
+void configure(CURL* curl, const TextString& url, TransferState& state, const TransferOptions& options) {
     curl_easy_reset(curl);
-
-    TransferState state{sink, options.maxBytes, options.stop, options.onBody, pendingBuffer()};
     const TransferLimits limits = transferLimits();
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -177,12 +174,15 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(options.maxBytes));
     }
+}
 
-    CURLcode code = curl_easy_perform(curl);
+// Ends a transfer that libcurl finished with `code`: the gathered rest goes
+// to the sink, and the result names the real reason of an abort.
+int finish(CURL* curl, TransferState& state, CURLcode code) {
     // What arrived goes to the sink also after a failure, as it would unbuffered.
     if (!flushPending(state) && code == CURLE_OK) code = CURLE_WRITE_ERROR;
 
-    // The callbacks' state dies with this call: leave no pointer to it behind.
+    // The callbacks' state dies with the transfer: leave no pointer to it behind.
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
 
@@ -191,6 +191,126 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
         if (state.capExceeded) return CURLE_FILESIZE_EXCEEDED;
     }
     return code;
+}
+
+// What is refused before a transfer starts; 0 when it may start.
+int refusalBeforeStart(bool valid, std::FILE* sink, const TransferOptions& options) {
+    if (!valid) return CURLE_FAILED_INIT;
+    if (sink == nullptr) return CURLE_WRITE_ERROR;
+    if (options.stop != nullptr && options.stop->load()) return CURLE_ABORTED_BY_CALLBACK;
+    return CURLE_OK;
+}
+
+}  // namespace
+
+int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
+                    const TransferOptions& options) {
+    if (const int refused = refusalBeforeStart(handle.valid(), sink, options)) return refused;
+    CURL* curl = handle.get();
+    TransferState state{sink, options.maxBytes, options.stop, options.onBody, pendingBuffer()};
+    configure(curl, url, state, options);
+    return finish(curl, state, curl_easy_perform(curl));
+}
+
+namespace {
+
+// One handle of the set, reused transfer after transfer, with the state of
+// the transfer it runs.
+struct TransferSlot {
+    CURL* curl = nullptr;
+    std::vector<char> pending;
+    std::unique_ptr<TransferState> state;  // set while a transfer runs
+    int tag = 0;
+};
+
+}  // namespace
+
+struct TransferSet::Impl {
+    CURLM* multi = nullptr;
+    std::vector<TransferSlot> slots;
+    std::deque<Finished> finished;  // ended, not yet returned
+    int running = 0;
+};
+
+TransferSet::TransferSet(int width) : impl_(new Impl) {
+    initLibraryOnce();
+    impl_->multi = curl_multi_init();
+    impl_->slots.resize(static_cast<std::size_t>(width > 0 ? width : 1));
+    for (TransferSlot& slot : impl_->slots) slot.curl = curl_easy_init();
+}
+
+TransferSet::~TransferSet() {
+    for (TransferSlot& slot : impl_->slots) {
+        if (slot.state && impl_->multi != nullptr) curl_multi_remove_handle(impl_->multi, slot.curl);
+        if (slot.curl != nullptr) curl_easy_cleanup(slot.curl);
+    }
+    if (impl_->multi != nullptr) curl_multi_cleanup(impl_->multi);
+}
+
+bool TransferSet::valid() const {
+    if (impl_->multi == nullptr) return false;
+    for (const TransferSlot& slot : impl_->slots) {
+        if (slot.curl == nullptr) return false;
+    }
+    return true;
+}
+
+int TransferSet::width() const { return static_cast<int>(impl_->slots.size()); }
+
+int TransferSet::running() const { return impl_->running; }
+
+void TransferSet::start(int tag, const TextString& url, std::FILE* sink, const TransferOptions& options) {
+    ++impl_->running;
+    TransferSlot* idle = nullptr;
+    for (TransferSlot& slot : impl_->slots) {
+        if (!slot.state) {
+            idle = &slot;
+            break;
+        }
+    }
+    int refused = refusalBeforeStart(valid(), sink, options);
+    if (refused == CURLE_OK && idle == nullptr) refused = CURLE_FAILED_INIT;  // more than width()
+    if (refused != CURLE_OK) {
+        impl_->finished.push_back(Finished{tag, refused});
+        return;
+    }
+    idle->pending.clear();
+    idle->state.reset(new TransferState{sink, options.maxBytes, options.stop, options.onBody, idle->pending});
+    idle->tag = tag;
+    configure(idle->curl, url, *idle->state, options);
+    if (curl_multi_add_handle(impl_->multi, idle->curl) != CURLM_OK) {
+        finish(idle->curl, *idle->state, CURLE_FAILED_INIT);
+        idle->state.reset();
+        impl_->finished.push_back(Finished{tag, CURLE_FAILED_INIT});
+    }
+}
+
+TransferSet::Finished TransferSet::waitForOne() {
+    for (;;) {
+        if (!impl_->finished.empty()) {
+            const Finished done = impl_->finished.front();
+            impl_->finished.pop_front();
+            --impl_->running;
+            return done;
+        }
+        int active = 0;
+        curl_multi_perform(impl_->multi, &active);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(impl_->multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            for (TransferSlot& slot : impl_->slots) {
+                if (slot.curl != message->easy_handle || !slot.state) continue;
+                const CURLcode result = message->data.result;
+                curl_multi_remove_handle(impl_->multi, slot.curl);
+                impl_->finished.push_back(Finished{slot.tag, finish(slot.curl, *slot.state, result)});
+                slot.state.reset();
+                break;
+            }
+        }
+        // Each turn runs every transfer's stop check, so a stop request ends
+        // even stalled transfers within about the wait.
+        if (impl_->finished.empty()) curl_multi_poll(impl_->multi, nullptr, 0, 200, nullptr);
+    }
 }
 
 }  // namespace net

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "core/text_string.h"
 
@@ -62,5 +63,37 @@ private:
 // libcurl's result code, named in net/transfer_result.h: 0 on success.
 int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink,
                     const TransferOptions& options);
+
+// Runs up to `width` transfers at once, each as performTransfer runs one, over
+// one shared pool of connections: while the server answers one request the
+// program takes in another. For use by one thread.
+class TransferSet {
+public:
+    struct Finished {
+        int tag;   // as given to start()
+        int code;  // as performTransfer would return it
+    };
+
+    explicit TransferSet(int width);
+    ~TransferSet();  // aborts whatever still runs; the sinks are left as they are
+    TransferSet(const TransferSet&) = delete;
+    TransferSet& operator=(const TransferSet&) = delete;
+
+    bool valid() const;  // false when libcurl could not be set up
+    int width() const;
+    // Started and not yet returned by waitForOne().
+    int running() const;
+
+    // Starts a transfer of `url` into `sink`; requires running() < width().
+    // `sink` and `options` must stay alive until waitForOne() has returned it.
+    void start(int tag, const TextString& url, std::FILE* sink, const TransferOptions& options);
+    // Waits until one of the running transfers has ended and returns it, with
+    // everything received written to its sink; requires running() > 0.
+    Finished waitForOne();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace net

@@ -12,6 +12,8 @@ struct DownloadLimits {
     // A file growing beyond this fails (libcurl code 63): no add-on file comes
     // near it, and an endless answer must not fill the disk.
     long long maxFileBytes = 1LL << 30;
+    // Files downloading at once; each is still placed in the order of the plan.
+    int parallelDownloads = 4;
 };
 DownloadLimits& downloadLimits();
 

@@ -1,6 +1,7 @@
 #include "support/local_transfer.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -95,6 +96,30 @@ int performTransfer(EasyHandle& handle, const TextString& url, std::FILE* sink, 
         if (options.onBody) options.onBody(body.data() + at, n);
     }
     return kTransferOk;
+}
+
+// Each transfer runs to its end as it starts; waitForOne() hands the results
+// back in the order they were started.
+struct TransferSet::Impl {
+    int width = 1;
+    std::deque<Finished> finished;
+};
+
+TransferSet::TransferSet(int width) : impl_(new Impl) { impl_->width = width > 0 ? width : 1; }
+TransferSet::~TransferSet() = default;
+bool TransferSet::valid() const { return true; }
+int TransferSet::width() const { return impl_->width; }
+int TransferSet::running() const { return static_cast<int>(impl_->finished.size()); }
+
+void TransferSet::start(int tag, const TextString& url, std::FILE* sink, const TransferOptions& options) {
+    EasyHandle handle;
+    impl_->finished.push_back(Finished{tag, performTransfer(handle, url, sink, options)});
+}
+
+TransferSet::Finished TransferSet::waitForOne() {
+    const Finished done = impl_->finished.front();
+    impl_->finished.pop_front();
+    return done;
 }
 
 }  // namespace net

@@ -221,7 +221,8 @@ TEST_F(DownloadFaultTest, LeftoverPartFileIsReplacedByTheNextDownload) {
     EXPECT_EQ("1.1", workFile("current.cfg"));
 }
 
-// Stopping the worker aborts the transfer in progress and fetches nothing more.
+// Stopping the worker aborts the transfer in progress and places nothing more:
+// the next file, perhaps fetched already beside it, is dropped with its part file.
 TEST_F(DownloadFaultTest, StopAbortsTheTransferAndKeepsEverything) {
     server_.setTrickle("/f/slow", std::string(200000, 's'), 1000, std::chrono::milliseconds(20));
     server_.setFile("/f/next", "next");
@@ -241,7 +242,6 @@ TEST_F(DownloadFaultTest, StopAbortsTheTransferAndKeepsEverything) {
     EXPECT_NE(std::string::npos, view_.logText().find("   Finished! ERROR=42\n" + std::string(kFailedTail)));
     EXPECT_EQ(old(), workFile("maps/a.bsp"));
     EXPECT_EQ(untouched, everything());
-    EXPECT_EQ(0, server_.requestCount("/f/next"));
     expectFailedRun();
 }
 
