@@ -208,6 +208,63 @@ TEST_F(DownloadFaultTest, OneFailingFileKeepsTheVersionAndTheNextRunRetries) {
               everything());
 }
 
+// Later files are fetched while a slow one downloads, but each is placed, and
+// logged, only after every file before it: the placed files are always a
+// beginning of the plan, and the log is that of a file-by-file run.
+TEST_F(DownloadFaultTest, FilesFetchedTogetherArePlacedAndLoggedInPlanOrder) {
+    server_.setTrickle("/f/slow", std::string(30000, 's'), 1000, std::chrono::milliseconds(20));
+    server_.setFile("/f/b", "no b", 404);
+    server_.setFile("/f/c", "new c");
+    serveEntries({{url("/f/slow"), "maps\\a.bsp"}, {url("/f/b"), "b.bin"}, {url("/f/c"), "c.bin"}});
+
+    bool fetchedAlongside = false;  // c was asked for while a.bsp was still downloading
+    bool placedEarly = false;       // c was in place while a.bsp was still downloading
+    std::thread watcher([&] {
+        const std::string headPart = "work/" + partFile("maps/a.bsp");
+        for (int i = 0; i < 1000 && !root_.exists(headPart); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (root_.exists(headPart)) {
+            const bool cPlaced = root_.exists("work/c.bin");
+            if (root_.exists(headPart)) {
+                if (server_.requestCount("/f/c") > 0) fetchedAlongside = true;
+                if (cPlaced) placedEarly = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    run();
+    watcher.join();
+
+    EXPECT_TRUE(fetchedAlongside);
+    EXPECT_FALSE(placedEarly);
+    EXPECT_NE(std::string::npos, view_.logText().find("-----------------------------------\n"
+                                                      "   Finished! GOOD\n"
+                                                      "   Finished! ERROR=22\n"
+                                                      "   Finished! GOOD\n" +
+                                                      std::string(kFailedTail)));
+    EXPECT_EQ(std::string(30000, 's'), workFile("maps/a.bsp"));
+    EXPECT_EQ("new c", workFile("c.bin"));
+    expectFailedRun();
+}
+
+// A file and a later entry inside a folder of the same name are never written
+// at the same time, so they end as one after the other would: the file is
+// placed, and the folder cannot be made.
+TEST_F(DownloadFaultTest, FileAndFolderOfTheSameNameAreWrittenOneAfterTheOther) {
+    server_.setTrickle("/f/data", std::string(5000, 'd'), 1000, std::chrono::milliseconds(20));
+    server_.setFile("/f/x", "new x");
+    serveEntries({{url("/f/data"), "data"}, {url("/f/x"), "data\\x.bin"}});
+
+    run();
+
+    EXPECT_NE(std::string::npos, view_.logText().find("-----------------------------------\n"
+                                                      "   Finished! GOOD\n"
+                                                      "   Finished! ERROR=23\n" +
+                                                      std::string(kFailedTail)));
+    EXPECT_EQ(std::string(5000, 'd'), workFile("data"));
+    expectFailedRun();
+}
+
 // The leftover of a killed download is overwritten by the next run.
 TEST_F(DownloadFaultTest, LeftoverPartFileIsReplacedByTheNextDownload) {
     writeWork(partFile("maps/a.bsp"), "half of a killed download");
