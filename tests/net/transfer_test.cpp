@@ -159,4 +159,81 @@ TEST_F(TransferTest, WriteErrorFailsTheTransfer) {
     }
 }
 
+// Several transfers at once: each ends on its own with the code a single
+// transfer would have, its sink and its observer get its body and no other,
+// and a stop request ends a stalled one promptly.
+TEST_F(TransferTest, TransferSetRunsSeveralAtOnceEachIntoItsOwnSink) {
+    std::string large(2 * 1024 * 1024 + 999, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 13 + (i >> 11));
+    server_.setFile("/large", large);
+    server_.setFile("/small", "small body");
+    server_.setFile("/missing", "not here", 404);
+    server_.setEndless("/endless");
+    server_.setStallAfterHeaders("/stall");
+    net::transferLimits().lowSpeedTimeSeconds = 60;  // only the stop ends the stall
+
+    struct Case {
+        const char* path;
+        long long cap;
+        int code;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"/large", 0, 0, large},
+        {"/missing", 0, 22, ""},
+        {"/endless", 5000, 63, ""},  // what arrived below the cap may stay; checked by size
+        {"/small", 0, 0, "small body"},
+    };
+    constexpr int kCount = 4;
+    std::FILE* sinks[kCount];
+    std::string seen[kCount];
+    net::TransferOptions options[kCount];
+    net::TransferSet set(kCount);
+    ASSERT_TRUE(set.valid());
+    ASSERT_EQ(kCount, set.width());
+    for (int i = 0; i < kCount; ++i) {
+        sinks[i] = platform::openFile(TextString(dir_.file("out" + std::to_string(i)).c_str()), "wb");
+        ASSERT_NE(sinks[i], nullptr);
+        options[i].maxBytes = cases[i].cap;
+        options[i].onBody = [&seen, i](const char* data, std::size_t size) { seen[i].append(data, size); };
+        set.start(100 + i, TextString(server_.url(cases[i].path).c_str()), sinks[i], options[i]);
+    }
+    EXPECT_EQ(kCount, set.running());
+    bool ended[kCount] = {};
+    for (int n = 0; n < kCount; ++n) {
+        const net::TransferSet::Finished done = set.waitForOne();
+        const int i = done.tag - 100;
+        ASSERT_TRUE(i >= 0 && i < kCount && !ended[i]) << done.tag;
+        ended[i] = true;
+        EXPECT_EQ(cases[i].code, done.code) << cases[i].path;
+        EXPECT_EQ(std::fclose(sinks[i]), 0);
+        const std::string stored = dir_.read("out" + std::to_string(i));
+        if (cases[i].cap > 0) {
+            EXPECT_LE(stored.size(), static_cast<std::size_t>(cases[i].cap)) << cases[i].path;
+        } else if (cases[i].code == 0) {
+            EXPECT_TRUE(stored == cases[i].stored) << cases[i].path << ": " << stored.size() << " bytes";
+            EXPECT_TRUE(seen[i] == cases[i].stored) << cases[i].path << ": " << seen[i].size() << " bytes seen";
+        }
+    }
+    EXPECT_EQ(0, set.running());
+
+    std::atomic<bool> stop{false};
+    net::TransferOptions stoppable;
+    stoppable.stop = &stop;
+    std::FILE* sink = platform::openFile(TextString(dir_.file("stalled").c_str()), "wb");
+    ASSERT_NE(sink, nullptr);
+    set.start(7, TextString(server_.url("/stall").c_str()), sink, stoppable);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const net::TransferSet::Finished done = set.waitForOne();
+    EXPECT_LT(secondsSince(start), 3.0);
+    stopper.join();
+    EXPECT_EQ(7, done.tag);
+    EXPECT_EQ(42, done.code);
+    std::fclose(sink);
+}
+
 }  // namespace
