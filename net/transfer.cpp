@@ -16,7 +16,8 @@ static_assert(kTransferOk == CURLE_OK && kTransferUnsupportedProtocol == CURLE_U
               kTransferFailedInit == CURLE_FAILED_INIT && kTransferCouldNotConnect == CURLE_COULDNT_CONNECT &&
               kTransferPartialFile == CURLE_PARTIAL_FILE && kTransferHttpError == CURLE_HTTP_RETURNED_ERROR &&
               kTransferWriteError == CURLE_WRITE_ERROR && kTransferTimedOut == CURLE_OPERATION_TIMEDOUT &&
-              kTransferTooManyRedirects == CURLE_TOO_MANY_REDIRECTS &&
+              kTransferTooManyRedirects == CURLE_TOO_MANY_REDIRECTS && kTransferEmptyReply == CURLE_GOT_NOTHING &&
+              kTransferSendError == CURLE_SEND_ERROR && kTransferReceiveError == CURLE_RECV_ERROR &&
               kTransferAborted == CURLE_ABORTED_BY_CALLBACK && kTransferFileTooLarge == CURLE_FILESIZE_EXCEEDED,
               "transfer result codes must match libcurl's");
 

@@ -101,7 +101,8 @@ class DownloadPipeline {
 public:
     DownloadPipeline(UpdateView& view, const std::atomic<bool>* stop, int count)
         : view_(view), log_(view.log()), stop_(stop), count_(count),
-          transfers_(downloadLimits().parallelDownloads), valid_(transfers_->valid()) {}
+          transfers_(downloadLimits().parallelDownloads), valid_(transfers_->valid()),
+          width_(transfers_->width()) {}
 
     ~DownloadPipeline() {
         // Transfers still running write into part files that are about to go.
@@ -124,7 +125,7 @@ public:
     void download(const FileEntry& file, const TextString& ext, int number,
                   const release::Digest* expected, const TextString& folder) {
         const std::string target = comparableTarget(file.displayPath);
-        while (!stopping_ && (holding() >= transfers_->width() || writing(target))) waitForOne();
+        while (!stopping_ && (holding() >= width_ || writing(target))) waitForOne();
         if (stopping_) return;  // the run ends at the next entry
 
         // Entries of one folder tend to follow each other; the folders of the
@@ -137,7 +138,8 @@ public:
         touchedFolders_.insert(folderOf(file.localPath).c_str());
 
         Entry& entry = entries_.emplace_back();
-        if (!entry.temp.create(file.localPath, isTextExtension(ext))) {
+        entry.textMode = isTextExtension(ext);
+        if (!entry.temp.create(file.localPath, entry.textMode)) {
             entry.line = "   Finished! ERROR=" + std::to_string(kWriteError);
             entry.good = false;
             placeReady();
@@ -164,9 +166,9 @@ public:
             if (self == &entries_.front()) view_.downloadProgress(self->number, count_, self->received);
         };
         if (self == &entries_.front()) view_.downloadProgress(number, count_, 0);
-        transfers_->start(nextTag_, file.url, entry.temp.file(), entry.options);
-        entry.tag = nextTag_++;
+        entry.url = file.url;
         ++holding_;
+        startTransfer(entry);
     }
 
     // Waits for every download and places what is due. After a stop, only the
@@ -199,6 +201,8 @@ private:
         TempFile temp;
         std::string target;  // comparable, relative
         TextString localPath;
+        TextString url;
+        bool textMode = false;
         int number = 0;
         const release::Digest* expected = nullptr;
         net::TransferOptions options;
@@ -208,7 +212,39 @@ private:
         bool downloading = false;  // started, its transfer not yet ended
         bool downloaded = false;   // its transfer ended with `code`
         int code = 0;
+        bool alongside = false;      // other transfers were running when it started
+        bool awaitingRetry = false;  // still downloading: to be fetched again alone
     };
+
+    void startTransfer(Entry& entry) {
+        entry.alongside = transfers_->running() > 0;
+        entry.tag = nextTag_++;  // later tags: transfers started after this one
+        transfers_->start(entry.tag, entry.url, entry.temp.file(), entry.options);
+    }
+
+    // A server that allows fewer connections than the run opens answers the
+    // extra ones with an error or not at all. Such a failure of a file fetched
+    // alongside others is not yet the file's: from then on files are fetched
+    // one at a time, and this one once more, alone.
+    static bool mayBeTooManyConnections(int code) {
+        return code == net::kTransferCouldNotConnect || code == net::kTransferHttpError ||
+               code == net::kTransferEmptyReply || code == net::kTransferSendError ||
+               code == net::kTransferReceiveError;
+    }
+
+    // Fetches an entry again into a fresh part file.
+    void retry(Entry& entry) {
+        entry.awaitingRetry = false;
+        entry.hash = release::Sha256();
+        entry.received = 0;
+        if (!entry.temp.create(entry.localPath, entry.textMode)) {
+            entry.downloading = false;
+            entry.downloaded = true;
+            entry.code = kWriteError;
+            return;
+        }
+        startTransfer(entry);
+    }
 
     // Part files open or waiting to be placed.
     int holding() const { return holding_; }
@@ -220,15 +256,28 @@ private:
         return false;
     }
 
-    // Waits for one transfer to end, then places what is due.
+    // Waits for one transfer to end, or starts a retry once nothing else
+    // runs, then places what is due.
     void waitForOne() {
         if (transfers_->running() > 0) {
             const net::TransferSet::Finished done = transfers_->waitForOne();
             for (Entry& entry : entries_) {
                 if (entry.tag != done.tag) continue;
-                entry.downloading = false;
-                entry.downloaded = true;
-                entry.code = done.code;
+                const bool alongside = entry.alongside || nextTag_ > entry.tag + 1;
+                if (alongside && mayBeTooManyConnections(done.code) && !stopRequested(stop_)) {
+                    width_ = 1;
+                    entry.awaitingRetry = true;
+                } else {
+                    entry.downloading = false;
+                    entry.downloaded = true;
+                    entry.code = done.code;
+                }
+                break;
+            }
+        } else {
+            for (Entry& entry : entries_) {
+                if (!entry.awaitingRetry) continue;
+                retry(entry);
                 break;
             }
         }
@@ -281,6 +330,7 @@ private:
     std::deque<Entry> entries_;
     std::optional<net::TransferSet> transfers_;
     bool valid_;
+    int width_;  // transfers at once; 1 once the server seemed to refuse more
     bool stopping_ = false;  // no further file is started or placed
     int holding_ = 0;
     int nextTag_ = 0;

@@ -68,6 +68,14 @@ struct HttpTestServer::Impl {
     std::map<std::string, Route> routes;
     std::map<std::string, std::string> folders;  // URL prefix -> folder
     std::vector<std::string> seen;
+    int requestLimit = 0;    // 0: none
+    int activeRequests = 0;  // being answered
+
+    void endRequest()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --activeRequests;
+    }
 
     // Blocks until releaseStalls() or shutdown; `generation` is the value seen at the start.
     void waitForRelease(unsigned long generation)
@@ -138,6 +146,18 @@ void HttpTestServer::Impl::handle(const httplib::Request& req, httplib::Response
         }
         generation = stallGeneration;
     }
+    // A request stops counting against the limit just before its last bytes
+    // go out, so the client never starts its next request before that: a
+    // trickle when it sends its last chunk, any other answer here.
+    const bool countedUntilLastChunk = isRoute && route.kind == RouteKind::Trickle && !route.body.empty();
+    struct Done {
+        Impl& impl;
+        bool counted;
+        ~Done() {
+            if (counted) impl.endRequest();
+        }
+    } done{*this, !countedUntilLastChunk};
+
     if (!isRoute) {
         if (!serveFromFolder(req.path, res)) {
             res.status = 404;
@@ -187,6 +207,8 @@ void HttpTestServer::Impl::handle(const httplib::Request& req, httplib::Response
                 if (offset > 0 && !pause(route.interval))
                     return false;
                 const std::size_t n = std::min({route.chunkBytes, length, route.body.size() - offset});
+                if (offset + n == route.body.size())
+                    endRequest();
                 return sink.write(route.body.data() + offset, n);
             });
         break;
@@ -210,9 +232,16 @@ HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>())
     // One request per connection, so an idle client connection never delays shutdown.
     impl.server.set_keep_alive_max_count(1);
     impl.server.set_keep_alive_timeout(1);
-    impl.server.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response&) {
+    impl.server.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(impl.mutex);
         impl.seen.push_back(req.path);
+        if (impl.requestLimit > 0 && impl.activeRequests >= impl.requestLimit) {
+            res.status = 503;
+            res.set_content("busy", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Counted until its last bytes are handed over (see handle()).
+        ++impl.activeRequests;
         return httplib::Server::HandlerResponse::Unhandled;
     });
     impl.server.Get(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); });
@@ -270,6 +299,12 @@ void HttpTestServer::setFile(const std::string& path, const std::string& body, i
     r.status = status;
     r.contentType = contentType;
     impl_->setRoute(path, std::move(r));
+}
+
+void HttpTestServer::setRequestLimit(int limit)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->requestLimit = limit;
 }
 
 void HttpTestServer::setRedirect(const std::string& path, const std::string& location, int status)

@@ -43,6 +43,9 @@ public:
                     std::chrono::milliseconds interval);
     // Sends bytes for ever (chunked, no Content-Length) until the client goes away.
     void setEndless(const std::string& path);
+    // Answers 503 to a request that arrives while `limit` others are being
+    // answered, as a host limiting the connections of one address does; 0: no limit.
+    void setRequestLimit(int limit);
     // Removes a route set with one of the calls above.
     void removeRoute(const std::string& path);
 

@@ -265,6 +265,34 @@ TEST_F(DownloadFaultTest, FileAndFolderOfTheSameNameAreWrittenOneAfterTheOther) 
     expectFailedRun();
 }
 
+// A host that answers only one request at a time refuses the files fetched
+// alongside the first; they are fetched again one by one and the update succeeds.
+TEST_F(DownloadFaultTest, HostAllowingOneConnectionStillGetsEveryFile) {
+    server_.setRequestLimit(1);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        server_.setTrickle(std::string("/f/") + name, std::string(3000, *name), 1000, std::chrono::milliseconds(10));
+        entries.push_back({url(std::string("/f/") + name), std::string(name) + ".bin"});
+    }
+    serveEntries(entries);
+
+    run();
+
+    EXPECT_NE(std::string::npos, view_.logText().find(
+                                     "-----------------------------------\n" + [] {
+                                         std::string lines;
+                                         for (int i = 0; i < 6; ++i) lines += "   Finished! GOOD\n";
+                                         return lines;
+                                     }() + "-----------------------------\nCongratulations"))
+        << view_.logText();
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        EXPECT_EQ(std::string(3000, *name), workFile(std::string(name) + ".bin")) << name;
+    EXPECT_EQ("1.1", workFile("current.cfg"));
+    int fileRequests = 0;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) fileRequests += server_.requestCount(std::string("/f/") + name);
+    EXPECT_GT(fileRequests, 6) << "no request was refused: the test proves nothing";
+}
+
 // The leftover of a killed download is overwritten by the next run.
 TEST_F(DownloadFaultTest, LeftoverPartFileIsReplacedByTheNextDownload) {
     writeWork(partFile("maps/a.bsp"), "half of a killed download");
