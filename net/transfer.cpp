@@ -39,9 +39,11 @@ constexpr long kReceiveBufferBytes = 512L * 1024;
 // libcurl hands the body over in pieces of at most 16 KiB, whatever its receive
 // buffer. Written one by one through a FILE's small buffer, each piece costs
 // two system calls; gathered here, a large body reaches the sink in blocks of
-// 256 KiB, small enough to be copied to the disk cache while still in the
-// processor's cache (1 MiB blocks measured slower).
-constexpr std::size_t kWriteBlockBytes = 256 * 1024;
+// 64 KiB. Larger blocks measured slower and far less steady: the kernel takes
+// the disk cache's memory in pieces as large as each write, and large pieces
+// more often come from memory a virtual machine's host has taken back and must
+// supply again (1 GiB in 256 KiB blocks: 0.6 to 4.4 s; in 64 KiB: 0.6 s).
+constexpr std::size_t kWriteBlockBytes = 64 * 1024;
 
 // What the callbacks of one transfer share.
 struct TransferState {
