@@ -59,9 +59,8 @@ build build-windows "${windows_args[@]}"
   export WINEPREFIX="$root/build-windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY
   mkdir -p "$WINEPREFIX"
-  # Without address randomization, as cmake/wine-run.sh runs the tests.
   wineserver -p20 2>/dev/null || true  # fails when one is running already, which is as good
-  setarch "$(uname -m)" -R wineboot >/dev/null 2>&1
+  ZEPHYR_WINEPREFIX="$WINEPREFIX" cmake/wine-run.sh wineboot >/dev/null 2>&1
   cd build-windows && ctest -j "$jobs" --output-on-failure -L windows --timeout 300
 )
 
